@@ -1,0 +1,20 @@
+# tonvale_add_test(NAME SOURCES... [OWN_MAIN] [LIBS lib...])
+# One GoogleTest program. Natively its cases are discovered one by one; in the
+# Windows build the whole program is one CTest test run under Wine, because
+# discovery would start Wine at build time.
+function(tonvale_add_test name)
+  cmake_parse_arguments(ARG "OWN_MAIN" "" "LIBS" ${ARGN})
+  add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
+  if(ARG_OWN_MAIN)
+    set(gtest_lib GTest::gtest)
+  else()
+    set(gtest_lib GTest::gtest_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} tonvale_test_support ${gtest_lib})
+  if(CMAKE_CROSSCOMPILING)
+    add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+    set_tests_properties(${name} PROPERTIES LABELS windows TIMEOUT 900)
+  else()
+    gtest_discover_tests(${name} PROPERTIES LABELS native TIMEOUT 600)
+  endif()
+endfunction()

@@ -1,0 +1,76 @@
+// POSIX side of the core's system seam (see os.h).
+#include "common/os.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+uint8_t* allocZeroed(uint32_t size) {
+    if (size == 0) return nullptr;
+    return static_cast<uint8_t*>(calloc(1, size));
+}
+
+void freeBlock(void* block) { free(block); }
+
+static int toFd(OsFile file) { return static_cast<int>(file.handle); }
+
+bool openForRead(const char* path, OsFile* file, uint64_t* size) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return false;
+    }
+    file->handle = fd;
+    *size = static_cast<uint64_t>(info.st_size);
+    return true;
+}
+
+uint32_t readFile(OsFile file, uint8_t* dest, uint32_t size) {
+    uint32_t got = 0;
+    while (got < size) {
+        ssize_t n = read(toFd(file), dest + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<uint32_t>(n);
+    }
+    return got;
+}
+
+CreateResult createNewFile(const char* path, OsFile* file) {
+    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return errno == EEXIST ? CREATE_EXISTS : CREATE_FAILED;
+    file->handle = fd;
+    return CREATE_DONE;
+}
+
+bool writeFile(OsFile file, const uint8_t* data, uint32_t size) {
+    uint32_t done = 0;
+    while (done < size) {
+        ssize_t n = write(toFd(file), data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<uint32_t>(n);
+    }
+    return true;
+}
+
+bool flushFile(OsFile file) { return fsync(toFd(file)) == 0; }
+
+void closeFile(OsFile file) { close(toFd(file)); }
+
+bool replaceFile(const char* from, const char* to) {
+    // rename() would replace a read-only file; Windows refuses, and so do we.
+    if (access(to, F_OK) == 0 && access(to, W_OK) != 0) return false;
+    return rename(from, to) == 0;
+}
+
+bool removeFile(const char* path) { return unlink(path) == 0; }
+
+bool isLeadByte(uint8_t) { return false; }
+
+bool isPathSeparator(char c) { return c == '/'; }

@@ -1,0 +1,68 @@
+// Windows side of the core's system seam (see os.h).
+#include "common/os.h"
+
+#include <windows.h>
+
+uint8_t* allocZeroed(uint32_t size) {
+    if (size == 0) return nullptr;
+    return static_cast<uint8_t*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, size));
+}
+
+void freeBlock(void* block) {
+    if (block) GlobalFree(block);
+}
+
+static HANDLE toHandle(OsFile file) { return reinterpret_cast<HANDLE>(file.handle); }
+
+bool openForRead(const char* path, OsFile* file, uint64_t* size) {
+    HANDLE h = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    DWORD high = 0;
+    DWORD low = GetFileSize(h, &high);
+    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
+        CloseHandle(h);
+        return false;
+    }
+    file->handle = reinterpret_cast<intptr_t>(h);
+    *size = (static_cast<uint64_t>(high) << 32) | low;
+    return true;
+}
+
+uint32_t readFile(OsFile file, uint8_t* dest, uint32_t size) {
+    DWORD got = 0;
+    ReadFile(toHandle(file), dest, size, &got, nullptr);
+    return got;
+}
+
+CreateResult createNewFile(const char* path, OsFile* file) {
+    HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? CREATE_EXISTS
+                                                                           : CREATE_FAILED;
+    }
+    file->handle = reinterpret_cast<intptr_t>(h);
+    return CREATE_DONE;
+}
+
+bool writeFile(OsFile file, const uint8_t* data, uint32_t size) {
+    DWORD written = 0;
+    if (!WriteFile(toHandle(file), data, size, &written, nullptr)) return false;
+    return written == size;
+}
+
+bool flushFile(OsFile file) { return FlushFileBuffers(toHandle(file)) != 0; }
+
+void closeFile(OsFile file) { CloseHandle(toHandle(file)); }
+
+bool replaceFile(const char* from, const char* to) {
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool removeFile(const char* path) { return DeleteFileA(path) != 0; }
+
+bool isLeadByte(uint8_t byte) { return IsDBCSLeadByte(byte) != 0; }
+
+bool isPathSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }

@@ -1,0 +1,79 @@
+#include "common/replacing_file.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Temporary names are "~tv" and a number: short, so that a target path near
+// the 259-byte limit still has room for its temporary beside it.
+const uint32_t MAX_ATTEMPTS = 1000;
+
+// Length of the folder part of path, separator included. Walks by character
+// so that the second byte of a double-byte character is never taken for a
+// separator.
+size_t folderLength(const char* path) {
+    size_t end = 0;
+    for (size_t i = 0; path[i] != '\0'; ++i) {
+        if (isLeadByte(static_cast<uint8_t>(path[i])) && path[i + 1] != '\0') {
+            ++i;
+            continue;
+        }
+        if (isPathSeparator(path[i])) end = i + 1;
+    }
+    return end;
+}
+
+}  // namespace
+
+ReplacingFile::ReplacingFile() : file{0}, open(false), failed(false), targetPath{}, temporaryPath{} {}
+
+bool ReplacingFile::makeTemporaryPath(const char* target, uint32_t attempt) {
+    size_t folder = folderLength(target);
+    char name[16];
+    int nameLength = snprintf(name, sizeof name, "~tv%u", static_cast<unsigned>(attempt));
+    if (folder + static_cast<size_t>(nameLength) >= PATH_BYTES) return false;
+    memcpy(temporaryPath, target, folder);
+    memcpy(temporaryPath + folder, name, static_cast<size_t>(nameLength) + 1);
+    return true;
+}
+
+bool ReplacingFile::begin(const char* target) {
+    abandon();
+    failed = false;
+    if (strlen(target) >= PATH_BYTES) return false;
+    strncpy(targetPath, target, PATH_BYTES);
+    for (uint32_t attempt = 0; attempt < MAX_ATTEMPTS; ++attempt) {
+        if (!makeTemporaryPath(target, attempt)) return false;
+        CreateResult created = createNewFile(temporaryPath, &file);
+        if (created == CREATE_DONE) {
+            open = true;
+            return true;
+        }
+        if (created == CREATE_FAILED) return false;
+    }
+    return false;
+}
+
+bool ReplacingFile::write(const uint8_t* data, uint32_t size) {
+    if (!open || failed) return false;
+    if (!writeFile(file, data, size)) failed = true;
+    return !failed;
+}
+
+bool ReplacingFile::commit() {
+    if (!open) return false;
+    bool ok = !failed && flushFile(file);
+    closeFile(file);
+    open = false;
+    ok = ok && replaceFile(temporaryPath, targetPath);
+    if (!ok) removeFile(temporaryPath);
+    return ok;
+}
+
+void ReplacingFile::abandon() {
+    if (!open) return;
+    closeFile(file);
+    open = false;
+    removeFile(temporaryPath);
+}

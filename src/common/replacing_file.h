@@ -1,0 +1,38 @@
+// Writes a file so that its target is never lost: the bytes go to a new
+// temporary file in the target's folder, which takes the target's place only
+// once it is complete and flushed. Any failure removes the temporary file and
+// leaves an existing target as it was.
+//
+//   ReplacingFile out;
+//   if (!out.begin(path)) ...;          // the temporary file exists
+//   ok = out.write(a, n) && out.write(b, m);
+//   ok = ok && out.commit();            // or out.abandon()
+#pragma once
+
+#include <cstdint>
+
+#include "common/os.h"
+
+class ReplacingFile {
+public:
+    enum { PATH_BYTES = 260 };
+
+    ReplacingFile();
+    // Creates the temporary file beside target. False when it cannot be made.
+    bool begin(const char* target);
+    bool write(const uint8_t* data, uint32_t size);
+    // Flushes, closes and moves the temporary file onto the target. On
+    // failure the temporary file is removed. False on any failure.
+    bool commit();
+    // Closes and removes the temporary file; safe when nothing was begun.
+    void abandon();
+
+private:
+    bool makeTemporaryPath(const char* target, uint32_t attempt);
+
+    OsFile file;
+    bool open;
+    bool failed;
+    char targetPath[PATH_BYTES];
+    char temporaryPath[PATH_BYTES];
+};

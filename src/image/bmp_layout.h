@@ -1,0 +1,62 @@
+// The BMP file layout that the reader and writer share. All numbers in the
+// file are little-endian and read through the helpers below, never by
+// casting the buffer to a struct.
+//
+// offset width field            reader                       writer
+//      0     2 bfType           must be "BM" (0x4D42)        "BM"
+//      2     4 bfSize           ignored                      S + 58
+//      6     4 reserved         ignored                      0
+//     10     4 bfOffBits        start of the pixel rows      54
+//     14     4 biSize           ignored                      40
+//     18     4 biWidth          image width, 1 or more       width
+//     22     4 biHeight         image height, 1 or more      height
+//     26     2 biPlanes         ignored                      1
+//     28     2 biBitCount       8, 16, 24 or 32; set to 24   24
+//     30    24 biCompression .. biClrImportant: ignored      0
+//     54  4×n colour table      8-bit only: entry i at 54 + 4i (blue, green, red, -)
+//     54     S pixel rows (written)                          bottom row first, BGR
+//   54+S     4 (written)                                     zero
+// S = dibStride(width, 24) × height.
+#pragma once
+
+#include <cstdint>
+
+namespace bmp {
+
+const uint32_t FILE_HEADER_BYTES = 14;
+const uint32_t INFO_HEADER_BYTES = 40;
+const uint32_t HEADERS_BYTES = FILE_HEADER_BYTES + INFO_HEADER_BYTES;  // 54
+const uint32_t TRAILER_BYTES = 4;
+
+const uint32_t OFFSET_TYPE = 0;
+const uint32_t OFFSET_FILE_SIZE = 2;
+const uint32_t OFFSET_PIXELS = 10;
+const uint32_t OFFSET_INFO_SIZE = 14;
+const uint32_t OFFSET_WIDTH = 18;
+const uint32_t OFFSET_HEIGHT = 22;
+const uint32_t OFFSET_PLANES = 26;
+const uint32_t OFFSET_BIT_COUNT = 28;
+const uint32_t OFFSET_COLOUR_TABLE = 54;
+const uint32_t COLOUR_ENTRY_BYTES = 4;
+
+const uint16_t SIGNATURE = 0x4D42;  // "BM"
+
+inline uint16_t readLe16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+inline uint32_t readLe32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+inline void writeLe16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+inline void writeLe32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+}  // namespace bmp

@@ -1,0 +1,52 @@
+#include "support/bmp_builder.h"
+
+#include "image/dib_image.h"
+
+void putLe16(Bytes& bytes, size_t offset, uint16_t value) {
+    bytes[offset] = static_cast<uint8_t>(value);
+    bytes[offset + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+void putLe32(Bytes& bytes, size_t offset, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+Bytes bmpFile(int32_t width, int32_t height, uint16_t bits, const Bytes& palette, const Bytes& rows) {
+    Bytes file(54, 0);
+    file[0] = 'B';
+    file[1] = 'M';
+    putLe32(file, 2, static_cast<uint32_t>(54 + palette.size() + rows.size()));
+    putLe32(file, 10, static_cast<uint32_t>(54 + palette.size()));
+    putLe32(file, 14, 40);
+    putLe32(file, 18, static_cast<uint32_t>(width));
+    putLe32(file, 22, static_cast<uint32_t>(height));
+    putLe16(file, 26, 1);
+    putLe16(file, 28, bits);
+    file.insert(file.end(), palette.begin(), palette.end());
+    file.insert(file.end(), rows.begin(), rows.end());
+    return file;
+}
+
+Bytes paddedRows(int32_t width, int32_t height, uint16_t bits,
+                 Bytes (*pixel)(int32_t x, int32_t y)) {
+    const uint32_t stride = dibStride(width, bits);
+    Bytes rows;
+    for (int32_t y = 0; y < height; ++y) {
+        size_t start = rows.size();
+        for (int32_t x = 0; x < width; ++x) {
+            Bytes p = pixel(x, y);
+            rows.insert(rows.end(), p.begin(), p.end());
+        }
+        rows.resize(start + stride, 0);
+    }
+    return rows;
+}
+
+static Bytes colourfulPixel(int32_t x, int32_t y) {
+    return {static_cast<uint8_t>(x * 37 + y * 11), static_cast<uint8_t>(x * 5 + y * 53),
+            static_cast<uint8_t>((x ^ y) * 29 + 7)};
+}
+
+Bytes colourfulBmp24(int32_t width, int32_t height) {
+    return bmpFile(width, height, 24, {}, paddedRows(width, height, 24, colourfulPixel));
+}

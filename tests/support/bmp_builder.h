@@ -1,0 +1,24 @@
+// Small BMP files made in memory for tests and as fuzzing seeds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+
+// A BMP file: the 54 bytes of headers, then palette (4 bytes an entry), then
+// rows exactly as given (bottom row first, each already padded). bfOffBits
+// is 54 + palette size; every other field not named here is zero.
+Bytes bmpFile(int32_t width, int32_t height, uint16_t bits, const Bytes& palette, const Bytes& rows);
+
+// Rows of a picture whose pixel (x, y) has the bytes pixel(x, y), each row
+// padded with zero bytes to the stride of bits per pixel.
+Bytes paddedRows(int32_t width, int32_t height, uint16_t bits,
+                 Bytes (*pixel)(int32_t x, int32_t y));
+
+// A 24-bit picture of varied colours, as a whole BMP file.
+Bytes colourfulBmp24(int32_t width, int32_t height);
+
+void putLe16(Bytes& bytes, size_t offset, uint16_t value);
+void putLe32(Bytes& bytes, size_t offset, uint32_t value);
