@@ -4,25 +4,23 @@
 // returns one of these.
 #pragma once
 
-enum ResultCode : int {
-    RC_DONE = 1000,               // finished successfully
-    RC_CANCELLED = 1001,          // cancelled, or nothing was done; never reported
-    RC_NO_INPUT_PATH = 2001,      // the open-file dialog failed
-    RC_OPEN_IMAGE_FAILED = 2002,  // the chosen file failed to load as an image
-    RC_NO_IMAGE = 2003,           // there is no loaded image to save
+constexpr int RC_DONE = 1000;               // finished successfully
+constexpr int RC_CANCELLED = 1001;          // cancelled, or nothing was done; never reported
+constexpr int RC_NO_INPUT_PATH = 2001;      // the open-file dialog failed
+constexpr int RC_OPEN_IMAGE_FAILED = 2002;  // the chosen file failed to load as an image
+constexpr int RC_NO_IMAGE = 2003;           // there is no loaded image to save
 
-    FC_OK = 3000,           // a file was chosen
-    FC_CANCELLED = 3001,    // the user dismissed the dialog
-    FC_OPEN_FAILED = 3002,  // the open dialog failed
-    FC_SAVE_FAILED = 3003,  // the save dialog failed
+constexpr int FC_OK = 3000;           // a file was chosen
+constexpr int FC_CANCELLED = 3001;    // the user dismissed the dialog
+constexpr int FC_OPEN_FAILED = 3002;  // the open dialog failed
+constexpr int FC_SAVE_FAILED = 3003;  // the save dialog failed
 
-    IMG_OK = 5000,          // success
-    IMG_FILE_ERROR = 5001,  // the file cannot be opened, created or fully written
-    IMG_NOT_BMP = 5002,     // the file does not begin with "BM"
-    IMG_BAD_DEPTH = 5003,   // bits per pixel is not 8, 16, 24 or 32
-    IMG_NO_DATA = 5004,     // the image holds no pixel data
-    // The file ends before what its headers describe (headers, pixel rows,
-    // a palette entry), or its width, height or sizes are out of range.
-    IMG_DAMAGED = 5005,
-    IMG_NO_MEMORY = 5006,   // a buffer for the image could not be allocated
-};
+constexpr int IMG_OK = 5000;          // success
+constexpr int IMG_FILE_ERROR = 5001;  // the file cannot be opened, created or fully written
+constexpr int IMG_NOT_BMP = 5002;     // the file does not begin with "BM"
+constexpr int IMG_BAD_DEPTH = 5003;   // bits per pixel is not 8, 16, 24 or 32
+constexpr int IMG_NO_DATA = 5004;     // the image holds no pixel data
+// The file ends before what its headers describe (headers, pixel rows,
+// a palette entry), or its width, height or sizes are out of range.
+constexpr int IMG_DAMAGED = 5005;
+constexpr int IMG_NO_MEMORY = 5006;   // a buffer for the image could not be allocated
