@@ -1,0 +1,16 @@
+// Converts every planned file, several at a time. Which files succeed and
+// what they contain does not depend on how many run at once: each job is
+// decided by the plan and by its own input, and a file that runs out of
+// memory beside others is tried again alone once they are done.
+#pragma once
+
+#include <vector>
+
+#include "cli/convert_file.h"
+#include "cli/output_plan.h"
+#include "cli/progress_report.h"
+
+// Returns how many files failed (refused ones included). workers is at
+// least 1.
+size_t runBatch(const std::vector<FileJob>& jobs, const Adjustment& adjustment, unsigned workers,
+                ProgressReport& report);

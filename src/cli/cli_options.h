@@ -1,0 +1,38 @@
+// The command line of tonvale-cli, parsed by hand:
+//
+//   tonvale-cli [options] INPUT.bmp -o OUTPUT.bmp
+//   tonvale-cli [options] INPUT.bmp... -d DIR
+//
+// A value may follow its option as the next argument or after "=" (long
+// options); "--" ends the options.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct CliOptions {
+    // Given any of hue, saturation and value, the adjustment is on with the
+    // others 0, as in the program with its check box on.
+    bool adjust = false;
+    int hue = 0;         // 0..359
+    int saturation = 0;  // -100..100
+    int value = 0;       // -100..100
+    std::vector<std::string> inputs;
+    std::string outputFile;  // -o: exactly one input
+    std::string outputDir;   // -d: each input written as DIR/its file name
+    bool force = false;      // replace existing outputs
+    unsigned jobs = 0;       // -j; 0 means one per processor
+    bool help = false;
+    bool version = false;
+};
+
+enum ParseOutcome { PARSE_OK, PARSE_USAGE_ERROR };
+
+// Fills options from argv. On PARSE_USAGE_ERROR, error says what is wrong,
+// naming the option and its range where there is one. --help and --version
+// succeed without inputs.
+ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions* options,
+                              std::string* error);
+
+// The text of --help.
+std::string usageText();

@@ -1,0 +1,79 @@
+#include "cli/cli_platform.h"
+
+#ifdef _WIN32
+#include <io.h>
+#include <stdio.h>
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+bool operator==(const FileIdentity& a, const FileIdentity& b) {
+    return a.volume == b.volume && a.index == b.index;
+}
+
+#ifdef _WIN32
+
+bool identifyFile(const char* path, FileIdentity* identity) {
+    // No access is asked for, so a file that another program holds open
+    // unshared can still be identified. Folders need backup semantics.
+    HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool ok = GetFileInformationByHandle(file, &info) != 0;
+    CloseHandle(file);
+    if (!ok) return false;
+    identity->volume = info.dwVolumeSerialNumber;
+    identity->index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
+bool pathExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+
+// Windows file names ignore case. Only ASCII letters are folded, and the
+// second byte of a double-byte character is compared as it is.
+bool sameFileName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const unsigned char x = static_cast<unsigned char>(a[i]);
+        const unsigned char y = static_cast<unsigned char>(b[i]);
+        if (IsDBCSLeadByte(x) && i + 1 < a.size()) {
+            if (x != y || a[i + 1] != b[i + 1]) return false;
+            ++i;
+            continue;
+        }
+        const unsigned char lx = (x >= 'A' && x <= 'Z') ? x + ('a' - 'A') : x;
+        const unsigned char ly = (y >= 'A' && y <= 'Z') ? y + ('a' - 'A') : y;
+        if (lx != ly) return false;
+    }
+    return true;
+}
+
+char preferredSeparator() { return '\\'; }
+
+bool stderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+
+#else
+
+bool identifyFile(const char* path, FileIdentity* identity) {
+    struct stat info;
+    if (stat(path, &info) != 0) return false;
+    identity->volume = static_cast<uint64_t>(info.st_dev);
+    identity->index = static_cast<uint64_t>(info.st_ino);
+    return true;
+}
+
+bool pathExists(const char* path) {
+    struct stat info;
+    return lstat(path, &info) == 0;
+}
+
+bool sameFileName(const std::string& a, const std::string& b) { return a == b; }
+
+char preferredSeparator() { return '/'; }
+
+bool stderrIsTerminal() { return isatty(STDERR_FILENO) != 0; }
+
+#endif

@@ -1,0 +1,25 @@
+// The few things the batch tool needs from the system beyond the core's
+// seam (common/os.h). Both sides live in cli_platform.cpp.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Names one file on its volume, however the path to it is spelled (links,
+// "./", case on Windows).
+struct FileIdentity {
+    uint64_t volume;
+    uint64_t index;
+};
+
+bool operator==(const FileIdentity& a, const FileIdentity& b);
+
+// True, filling identity, when path names an existing file or folder.
+bool identifyFile(const char* path, FileIdentity* identity);
+// True when something (also a dangling link) is at path.
+bool pathExists(const char* path);
+// True when the two file names would name the same file in one folder.
+bool sameFileName(const std::string& a, const std::string& b);
+// The separator put between a folder and a file name.
+char preferredSeparator();
+bool stderrIsTerminal();

@@ -1,0 +1,27 @@
+// One file through the program's own pipeline: load, take the HSV records,
+// adjust, write them back into the pixels, save. With the adjustment off the
+// loaded 24-bit pixels are saved as they are, as the program does with its
+// check box clear.
+#pragma once
+
+#include <string>
+
+#include "cli/output_plan.h"
+
+struct Adjustment {
+    bool on;
+    int hue;         // 0..359
+    int saturation;  // -100..100
+    int value;       // -100..100
+};
+
+struct FileOutcome {
+    bool ok;
+    bool outOfMemory;     // worth trying again with less running beside it
+    std::string message;  // names the file and the cause; empty when ok
+};
+
+// The job must carry no refusal. The output is written through a temporary
+// file beside it (DibImage::save), so a failure leaves no partial file and
+// an existing output as it was.
+FileOutcome convertFile(const FileJob& job, const Adjustment& adjustment);

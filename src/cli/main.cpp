@@ -1,0 +1,51 @@
+// tonvale-cli: the colour engine end to end without a user interface.
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "cli/batch_runner.h"
+#include "cli/cli_options.h"
+#include "cli/cli_platform.h"
+#include "cli/output_plan.h"
+#include "cli/progress_report.h"
+
+namespace {
+
+enum ExitStatus { EXIT_ALL_WRITTEN = 0, EXIT_SOME_FAILED = 1, EXIT_USAGE = 2 };
+
+unsigned defaultWorkers() {
+    const unsigned processors = std::thread::hardware_concurrency();
+    return processors > 0 ? processors : 1;
+}
+
+int usageError(const std::string& error) {
+    fprintf(stderr, "tonvale-cli: %s\nTry 'tonvale-cli --help' for more information.\n",
+            error.c_str());
+    return EXIT_USAGE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CliOptions options;
+    std::string error;
+    if (parseCommandLine(argc, argv, &options, &error) != PARSE_OK) return usageError(error);
+    if (options.help) {
+        fputs(usageText().c_str(), stdout);
+        return EXIT_ALL_WRITTEN;
+    }
+    if (options.version) {
+        printf("tonvale-cli %s\n", TONVALE_VERSION);
+        return EXIT_ALL_WRITTEN;
+    }
+
+    const std::vector<FileJob> jobs = planJobs(options);
+    const Adjustment adjustment = {options.adjust, options.hue, options.saturation, options.value};
+    const unsigned workers = options.jobs > 0 ? options.jobs : defaultWorkers();
+    ProgressReport report(jobs.size(), jobs.size() > 1 && stderrIsTerminal());
+    const size_t failures = runBatch(jobs, adjustment, workers, report);
+    report.finish();
+    if (failures > 0 && jobs.size() > 1)
+        fprintf(stderr, "tonvale-cli: %zu of %zu files failed\n", failures, jobs.size());
+    return failures == 0 ? EXIT_ALL_WRITTEN : EXIT_SOME_FAILED;
+}

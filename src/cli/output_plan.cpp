@@ -1,0 +1,86 @@
+#include "cli/output_plan.h"
+
+#include "cli/cli_platform.h"
+#include "common/os.h"
+#include "common/replacing_file.h"
+
+namespace {
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && isPathSeparator(folder.back())) return folder + name;
+    return folder + preferredSeparator() + name;
+}
+
+struct KnownInput {
+    FileIdentity identity;
+    bool exists;
+};
+
+std::vector<KnownInput> identifyInputs(const std::vector<std::string>& inputs) {
+    std::vector<KnownInput> known(inputs.size());
+    for (size_t i = 0; i < inputs.size(); ++i)
+        known[i].exists = identifyFile(inputs[i].c_str(), &known[i].identity);
+    return known;
+}
+
+bool isOneOfTheInputs(const std::string& output, const std::vector<KnownInput>& inputs) {
+    FileIdentity identity;
+    if (!identifyFile(output.c_str(), &identity)) return false;
+    for (const KnownInput& input : inputs)
+        if (input.exists && input.identity == identity) return true;
+    return false;
+}
+
+// The earlier job in the same folder with the same output name, or -1.
+int earlierJobWithName(const std::vector<FileJob>& jobs, const std::string& name) {
+    for (size_t i = 0; i < jobs.size(); ++i)
+        if (sameFileName(fileNameOf(jobs[i].output), name)) return static_cast<int>(i);
+    return -1;
+}
+
+std::string refusalFor(const FileJob& job, const std::vector<FileJob>& earlier,
+                       const std::vector<KnownInput>& inputs, const CliOptions& options) {
+    if (job.output.size() >= ReplacingFile::PATH_BYTES)
+        return job.output + ": cannot write: the path is longer than " +
+               std::to_string(ReplacingFile::PATH_BYTES - 1) + " bytes";
+    if (!options.outputDir.empty()) {
+        const int other = earlierJobWithName(earlier, fileNameOf(job.output));
+        if (other >= 0)
+            return job.output + ": not written: it is already the output of " +
+                   earlier[static_cast<size_t>(other)].input;
+    }
+    if (!pathExists(job.output.c_str())) return "";
+    if (isOneOfTheInputs(job.output, inputs))
+        return job.output + ": not written: it is an input file, which is never written over";
+    if (!options.force) return job.output + ": already exists (use --force to replace it)";
+    return "";
+}
+
+}  // namespace
+
+std::string fileNameOf(const std::string& path) {
+    size_t start = 0;
+    for (size_t i = 0; i < path.size(); ++i) {
+        // The second byte of a double-byte character is never a separator.
+        if (isLeadByte(static_cast<uint8_t>(path[i])) && i + 1 < path.size()) {
+            ++i;
+            continue;
+        }
+        if (isPathSeparator(path[i])) start = i + 1;
+    }
+    return path.substr(start);
+}
+
+std::vector<FileJob> planJobs(const CliOptions& options) {
+    const std::vector<KnownInput> inputs = identifyInputs(options.inputs);
+    std::vector<FileJob> jobs;
+    for (const std::string& input : options.inputs) {
+        FileJob job;
+        job.input = input;
+        job.output = options.outputDir.empty() ? options.outputFile
+                                               : joinPath(options.outputDir, fileNameOf(input));
+        job.refusal = refusalFor(job, jobs, inputs, options);
+        jobs.push_back(job);
+    }
+    return jobs;
+}

@@ -1,0 +1,23 @@
+// Which file each input is written to, and which writes are refused before
+// anything is converted: an output that is one of the inputs (never written
+// over, not even with --force), an output that exists without --force, and
+// a second input whose output name an earlier input already took.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/cli_options.h"
+
+struct FileJob {
+    std::string input;
+    std::string output;
+    std::string refusal;  // why the input is not converted; empty when it is
+};
+
+// One job per input, in the order given, so that the outcome of every file
+// is decided here and not by which job happens to run first.
+std::vector<FileJob> planJobs(const CliOptions& options);
+
+// The part of path after its last folder separator.
+std::string fileNameOf(const std::string& path);
