@@ -1,0 +1,24 @@
+// Runs a program as a child process (POSIX only) and collects what it
+// said, optionally under resource limits or with a terminal as its standard
+// error.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ChildLimits {
+    unsigned long addressSpaceBytes = 0;  // RLIMIT_AS; 0 for none
+    unsigned long fileSizeBytes = 0;      // RLIMIT_FSIZE, with SIGXFSZ ignored; 0 for none
+    bool stderrOnTerminal = false;        // a pseudo-terminal instead of a pipe
+    std::vector<std::string> environment; // NAME=value added to the child's
+};
+
+struct ChildResult {
+    int exitStatus;  // -1 when the child did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Throws std::runtime_error when the child cannot be started.
+ChildResult runChild(const std::string& program, const std::vector<std::string>& args,
+                     const ChildLimits& limits = ChildLimits());

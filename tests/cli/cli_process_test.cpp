@@ -1,0 +1,449 @@
+// tonvale-cli run as a user runs it: as a child process on real files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/child_process.h"
+#include "colour/hsv_buffer.h"
+#include "common/result_codes.h"
+#include "image/dib_image.h"
+#include "support/bmp_builder.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string CLI_PATH = TONVALE_CLI_PATH;
+
+ChildResult cli(const std::vector<std::string>& args, const ChildLimits& limits = ChildLimits()) {
+    return runChild(CLI_PATH, args, limits);
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+struct Settings {
+    std::vector<std::string> args;  // as given to tonvale-cli
+    bool on;
+    int hue, saturation, value;
+};
+
+const Settings NO_ADJUSTMENT = {{}, false, 0, 0, 0};
+const Settings TURN_120 = {{"--hue", "120"}, true, 120, 0, 0};
+
+// What the program saves for input with these settings: load, HSV records,
+// adjust, write back, save, done here with the core directly.
+Bytes programOutput(const Bytes& input, const Settings& settings) {
+    TempDir dir;
+    writeBytes(dir.file("in.bmp"), input);
+    DibImage image;
+    EXPECT_EQ(image.load(dir.file("in.bmp").c_str()), IMG_OK);
+    if (settings.on) {
+        HsvBuffer hsv;
+        EXPECT_EQ(hsv.build(image.pixels, image.width, image.height), RC_DONE);
+        hsv.adjust(settings.hue, settings.saturation, settings.value);
+        EXPECT_EQ(hsv.writeTo(image.pixels), RC_DONE);
+        hsv.release();
+    }
+    EXPECT_EQ(image.save(dir.file("out.bmp").c_str()), IMG_OK);
+    image.release();
+    return readBytes(dir.file("out.bmp"));
+}
+
+std::vector<std::string> withSettings(const Settings& settings, std::vector<std::string> args) {
+    args.insert(args.begin(), settings.args.begin(), settings.args.end());
+    return args;
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Bytes greyPalette() {
+    Bytes palette;
+    for (int i = 0; i < 256; ++i) palette.insert(palette.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(i / 2), 0});
+    return palette;
+}
+
+Bytes indexPixel(int32_t x, int32_t y) { return {uint8_t(x * 40 + y * 7)}; }
+Bytes wordPixel(int32_t x, int32_t y) { return {uint8_t(x * 33 + y), uint8_t(0x7F & (x * 3 + y * 17))}; }
+Bytes quadPixel(int32_t x, int32_t y) { return {uint8_t(x * 50), uint8_t(y * 60), uint8_t(x * y * 9), 77}; }
+Bytes redPixel(int32_t, int32_t) { return {0, 0, 255}; }
+
+struct Picture {
+    const char* name;
+    Bytes file;
+};
+
+std::vector<Picture> picturesOfEveryDepth() {
+    return {
+        {"colourful24.bmp", colourfulBmp24(7, 5)},
+        {"palette8.bmp", bmpFile(6, 3, 8, greyPalette(), paddedRows(6, 3, 8, indexPixel))},
+        {"words16.bmp", bmpFile(5, 4, 16, {}, paddedRows(5, 4, 16, wordPixel))},
+        {"quads32.bmp", bmpFile(3, 3, 32, {}, paddedRows(3, 3, 32, quadPixel))},
+    };
+}
+
+// A 24-bit picture large enough to need many megabytes of buffers.
+Bytes largeBmp24(int32_t side) {
+    Bytes rows(size_t(dibStride(side, 24)) * side);
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = uint8_t(i * 7 + i / 4099);
+    return bmpFile(side, side, 24, {}, rows);
+}
+
+}  // namespace
+
+TEST(CliProgram, HelpAndVersion) {
+    ChildResult help = cli({"--help"});
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_TRUE(contains(help.out, "Usage: tonvale-cli [options] INPUT.bmp -o OUTPUT.bmp"));
+    EXPECT_TRUE(contains(help.out, "--saturation PCT"));
+    EXPECT_EQ(help.err, "");
+
+    ChildResult version = cli({"--version"});
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_EQ(version.out.rfind("tonvale-cli 1.", 0), 0u) << version.out;
+}
+
+TEST(CliProgram, UsageErrorsExitWithTwoAndWriteNothing) {
+    TempDir dir;
+    writeBytes(dir.file("in.bmp"), colourfulBmp24(2, 2));
+    const std::string out = dir.file("out.bmp");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--hue", "400", dir.file("in.bmp"), "-o", out}, "--hue takes a whole number from 0 to 359"},
+        {{"--value", "-101", dir.file("in.bmp"), "-o", out}, "--value takes a whole number from -100 to 100"},
+        {{"--saturation", "lots", dir.file("in.bmp"), "-o", out}, "--saturation"},
+        {{dir.file("in.bmp")}, "give -o OUTPUT.bmp or -d DIR"},
+        {{}, "no input file given"},
+        {{"--what", dir.file("in.bmp"), "-o", out}, "unknown option --what"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        ChildResult r = cli(c.args);
+        EXPECT_EQ(r.exitStatus, 2);
+        EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+        EXPECT_TRUE(contains(r.err, "--help")) << r.err;
+        EXPECT_FALSE(fileExists(out));
+    }
+}
+
+TEST(CliProgram, WritesWhatTheProgramSavesForEveryDepthAndSetting) {
+    const Settings settings[] = {
+        NO_ADJUSTMENT,
+        TURN_120,
+        {{"--saturation", "-30", "--value", "20"}, true, 0, -30, 20},
+        {{"--hue=359", "--saturation=100", "--value=-100"}, true, 359, 100, -100},
+        {{"--value", "0"}, true, 0, 0, 0},  // on with shifts 0: hues are still rounded
+    };
+    for (const Picture& picture : picturesOfEveryDepth()) {
+        for (const Settings& s : settings) {
+            SCOPED_TRACE(testing::Message() << picture.name << " with " << s.args.size() << " args, hue "
+                                            << s.hue << " sat " << s.saturation << " val " << s.value);
+            TempDir dir;
+            writeBytes(dir.file(picture.name), picture.file);
+            ChildResult r = cli(withSettings(s, {dir.file(picture.name), "-o", dir.file("out.bmp")}));
+            EXPECT_EQ(r.exitStatus, 0) << r.err;
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(readBytes(dir.file("out.bmp")), programOutput(picture.file, s));
+            EXPECT_EQ(namesIn(dir.path()), sorted({picture.name, "out.bmp"}));
+        }
+    }
+}
+
+TEST(CliProgram, TurningPureRedBy120GivesPureGreen) {
+    TempDir dir;
+    writeBytes(dir.file("red.bmp"), bmpFile(1, 1, 24, {}, paddedRows(1, 1, 24, redPixel)));
+    ASSERT_EQ(cli({"--hue", "120", dir.file("red.bmp"), "-o", dir.file("green.bmp")}).exitStatus, 0);
+    ASSERT_EQ(cli({dir.file("red.bmp"), "-o", dir.file("same.bmp")}).exitStatus, 0);
+    const Bytes green = readBytes(dir.file("green.bmp"));
+    const Bytes same = readBytes(dir.file("same.bmp"));
+    ASSERT_EQ(green.size(), 62u);  // 54 + one padded row of 4 + 4 trailing zeros
+    EXPECT_EQ(Bytes(green.begin() + 54, green.begin() + 57), (Bytes{0, 255, 0}));
+    ASSERT_EQ(same.size(), 62u);
+    EXPECT_EQ(Bytes(same.begin() + 54, same.begin() + 57), (Bytes{0, 0, 255}));
+}
+
+TEST(CliProgram, EachReadFailureNamesTheFileAndItsCause) {
+    const Bytes good = colourfulBmp24(8, 8);
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::string cause;
+    } cases[] = {
+        {"text.bmp", Bytes{'h', 'e', 'l', 'l', 'o'}, "not a BMP file"},
+        {"empty.bmp", Bytes{}, "not a BMP file"},
+        {"one-bit.bmp", bmpFile(8, 2, 1, Bytes(8, 0), Bytes(8, 0)), "unsupported bit depth 1 (8, 16, 24 and 32"},
+        {"four-bit.bmp", bmpFile(4, 2, 4, Bytes(64, 0), Bytes(8, 0)), "unsupported bit depth 4"},
+        {"deep.bmp", bmpFile(2, 2, 64, {}, Bytes(32, 0)), "unsupported bit depth 64"},
+        {"cut-rows.bmp", Bytes(good.begin(), good.begin() + 100), "damaged or truncated"},
+        {"cut-header.bmp", Bytes(good.begin(), good.begin() + 30), "damaged or truncated"},
+        {"no-width.bmp", bmpFile(0, 3, 24, {}, {}), "damaged or truncated"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        writeBytes(dir.file(c.name), c.file);
+        ChildResult r = cli({"--hue", "10", dir.file(c.name), "-o", dir.file("out.bmp")});
+        EXPECT_EQ(r.exitStatus, 1);
+        EXPECT_TRUE(contains(r.err, dir.file(c.name) + ": " + c.cause)) << r.err;
+        EXPECT_FALSE(fileExists(dir.file("out.bmp")));
+    }
+}
+
+TEST(CliProgram, AFileThatCannotBeOpenedIsNamed) {
+    TempDir dir;
+    fs::create_directory(dir.file("folder.bmp"));
+    for (const std::string& input : {dir.file("missing.bmp"), dir.file("folder.bmp")}) {
+        ChildResult r = cli({input, "-o", dir.file("out.bmp")});
+        EXPECT_EQ(r.exitStatus, 1);
+        EXPECT_TRUE(contains(r.err, input + ": cannot open")) << r.err;
+        EXPECT_FALSE(fileExists(dir.file("out.bmp")));
+    }
+}
+
+// The address-space limit makes the allocations fail for real: 64 MiB
+// leave room for the program and the file's two 12 MiB buffers but not for
+// the 96 MiB of HSV records of a 2000 × 2000 picture, nor for the second
+// 37 MiB buffer of a 3500 × 3500 one.
+TEST(CliProgram, RunningOutOfMemorySaysSo) {
+    struct Case {
+        int32_t side;
+        Settings settings;
+        std::string cause;
+    } cases[] = {
+        {2000, TURN_120, "out of memory (HSV records of 2000 x 2000 pixels)"},
+        {3500, NO_ADJUSTMENT, "out of memory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.side);
+        TempDir dir;
+        writeBytes(dir.file("big.bmp"), largeBmp24(c.side));
+        ChildLimits limits;
+        limits.addressSpaceBytes = 64ul << 20;
+        const std::vector<std::string> args = withSettings(c.settings, {"-j", "1", dir.file("big.bmp"), "-o", dir.file("out.bmp")});
+        ChildResult r = cli(args, limits);
+        EXPECT_EQ(r.exitStatus, 1);
+        EXPECT_TRUE(contains(r.err, dir.file("big.bmp") + ": " + c.cause)) << r.err;
+        EXPECT_FALSE(fileExists(dir.file("out.bmp")));
+        // Without the limit the same command succeeds.
+        EXPECT_EQ(cli(args).exitStatus, 0);
+    }
+}
+
+TEST(CliProgram, AnOutputThatCannotBeWrittenIsNamed) {
+    TempDir dir;
+    writeBytes(dir.file("in.bmp"), colourfulBmp24(3, 3));
+    fs::create_directory(dir.file("taken"));
+    const std::string outputs[] = {dir.file("no-such-folder/out.bmp"), dir.file("taken")};
+    for (const std::string& output : outputs) {
+        ChildResult r = cli({"--force", dir.file("in.bmp"), "-o", output});
+        EXPECT_EQ(r.exitStatus, 1);
+        EXPECT_TRUE(contains(r.err, output + ": cannot write")) << r.err;
+    }
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"in.bmp", "taken"}));
+    EXPECT_TRUE(fs::is_empty(dir.file("taken")));
+}
+
+// A file-size limit of 4 KiB lets the headers and the first rows of a 64 ×
+// 64 picture (12 KiB of rows) reach the disk and then fails the next write:
+// a real write failing midway, with nothing of the program replaced.
+TEST(CliProgram, AWriteThatFailsMidwayLeavesNoPartialFile) {
+    TempDir dir;
+    const Bytes input = colourfulBmp24(64, 64);
+    writeBytes(dir.file("in.bmp"), input);
+    const Bytes old = {'o', 'l', 'd'};
+    writeBytes(dir.file("old.bmp"), old);
+    ChildLimits limits;
+    limits.fileSizeBytes = 4096;
+
+    ChildResult replacing = cli({"--force", "--hue", "40", dir.file("in.bmp"), "-o", dir.file("old.bmp")}, limits);
+    EXPECT_EQ(replacing.exitStatus, 1);
+    EXPECT_TRUE(contains(replacing.err, dir.file("old.bmp") + ": cannot write")) << replacing.err;
+    EXPECT_EQ(readBytes(dir.file("old.bmp")), old);
+
+    ChildResult fresh = cli({"--hue", "40", dir.file("in.bmp"), "-o", dir.file("new.bmp")}, limits);
+    EXPECT_EQ(fresh.exitStatus, 1);
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"in.bmp", "old.bmp"}));
+
+    // Without the limit the same write goes through.
+    EXPECT_EQ(cli({"--force", "--hue", "40", dir.file("in.bmp"), "-o", dir.file("old.bmp")}).exitStatus, 0);
+    EXPECT_EQ(readBytes(dir.file("old.bmp")), programOutput(input, {{}, true, 40, 0, 0}));
+}
+
+TEST(CliProgram, AnExistingOutputIsReplacedOnlyWithForce) {
+    TempDir dir;
+    const Bytes input = colourfulBmp24(4, 4);
+    writeBytes(dir.file("in.bmp"), input);
+    writeBytes(dir.file("out.bmp"), {'k', 'e', 'e', 'p'});
+
+    ChildResult refused = cli({dir.file("in.bmp"), "-o", dir.file("out.bmp")});
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_TRUE(contains(refused.err, dir.file("out.bmp") + ": already exists (use --force")) << refused.err;
+    EXPECT_EQ(readBytes(dir.file("out.bmp")), (Bytes{'k', 'e', 'e', 'p'}));
+
+    ChildResult forced = cli({"-f", dir.file("in.bmp"), "-o", dir.file("out.bmp")});
+    EXPECT_EQ(forced.exitStatus, 0) << forced.err;
+    EXPECT_EQ(readBytes(dir.file("out.bmp")), programOutput(input, NO_ADJUSTMENT));
+}
+
+TEST(CliProgram, AnInputIsNeverWrittenOverEvenWithForce) {
+    TempDir dir;
+    const Bytes input = colourfulBmp24(5, 2);
+    writeBytes(dir.file("in.bmp"), input);
+    writeBytes(dir.file("second.bmp"), input);
+    fs::create_hard_link(dir.file("in.bmp"), dir.file("hard.bmp"));
+    fs::create_symlink(dir.file("in.bmp"), dir.file("soft.bmp"));
+    const std::vector<std::string> cases[] = {
+        {dir.file("in.bmp"), "-o", dir.file("in.bmp")},
+        {dir.file("in.bmp"), "-o", dir.path() + "/./in.bmp"},
+        {dir.file("in.bmp"), "-o", dir.file("hard.bmp")},
+        {dir.file("in.bmp"), "-o", dir.file("soft.bmp")},
+        {dir.file("in.bmp"), dir.file("second.bmp"), "-d", dir.path()},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        SCOPED_TRACE(args.back());
+        std::vector<std::string> all = withSettings(TURN_120, args);
+        all.push_back("--force");
+        ChildResult r = cli(all);
+        EXPECT_EQ(r.exitStatus, 1);
+        EXPECT_TRUE(contains(r.err, "it is an input file, which is never written over")) << r.err;
+        EXPECT_EQ(readBytes(dir.file("in.bmp")), input);
+        EXPECT_EQ(readBytes(dir.file("second.bmp")), input);
+    }
+}
+
+TEST(CliProgram, OneBadFileInABatchFailsAloneAndTheOthersAreWritten) {
+    TempDir in;
+    TempDir out;
+    const std::vector<Picture> good = picturesOfEveryDepth();
+    std::vector<std::string> args = withSettings(TURN_120, {"-d", out.path()});
+    for (size_t i = 0; i < good.size(); ++i) {
+        writeBytes(in.file(good[i].name), good[i].file);
+        args.push_back(in.file(good[i].name));
+        if (i == 1) {
+            writeBytes(in.file("broken.bmp"), {'B', 'M', 0, 0});
+            args.push_back(in.file("broken.bmp"));
+        }
+    }
+    ChildResult r = cli(args);
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_TRUE(contains(r.err, in.file("broken.bmp") + ": damaged or truncated")) << r.err;
+    EXPECT_TRUE(contains(r.err, "1 of 5 files failed")) << r.err;
+    for (const Picture& picture : good)
+        EXPECT_EQ(readBytes(out.file(picture.name)), programOutput(picture.file, TURN_120)) << picture.name;
+    EXPECT_FALSE(fileExists(out.file("broken.bmp")));
+    EXPECT_EQ(namesIn(out.path()).size(), good.size());
+}
+
+TEST(CliProgram, TwoInputsWithOneFileNameGiveTheFirstItsOutput) {
+    TempDir dir;
+    fs::create_directory(dir.file("a"));
+    fs::create_directory(dir.file("b"));
+    fs::create_directory(dir.file("out"));
+    const Bytes first = colourfulBmp24(3, 2);
+    writeBytes(dir.file("a/x.bmp"), first);
+    writeBytes(dir.file("b/x.bmp"), colourfulBmp24(2, 3));
+    for (const char* jobs : {"1", "2"}) {
+        fs::remove(dir.file("out/x.bmp"));
+        ChildResult r = cli({"-j", jobs, dir.file("a/x.bmp"), dir.file("b/x.bmp"), "-d", dir.file("out")});
+        EXPECT_EQ(r.exitStatus, 1);
+        EXPECT_TRUE(contains(r.err, "already the output of " + dir.file("a/x.bmp"))) << r.err;
+        EXPECT_EQ(readBytes(dir.file("out/x.bmp")), programOutput(first, NO_ADJUSTMENT));
+    }
+}
+
+TEST(CliProgram, OutputsDoNotDependOnTheNumberOfJobs) {
+    TempDir in;
+    std::vector<std::string> inputs;
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = in.file("picture" + std::to_string(i) + ".bmp");
+        writeBytes(name, colourfulBmp24(5 + i * 13, 3 + i * 7));
+        inputs.push_back(name);
+    }
+    const Settings settings = {{"--hue", "77", "--saturation", "15", "--value", "-5"}, true, 77, 15, -5};
+    TempDir one, four;
+    std::vector<std::string> argsOne = withSettings(settings, inputs);
+    std::vector<std::string> argsFour = argsOne;
+    argsOne.insert(argsOne.end(), {"-j", "1", "-d", one.path()});
+    argsFour.insert(argsFour.end(), {"-j", "4", "-d", four.path()});
+    ASSERT_EQ(cli(argsOne).exitStatus, 0);
+    ASSERT_EQ(cli(argsFour).exitStatus, 0);
+    ASSERT_EQ(namesIn(one.path()), namesIn(four.path()));
+    ASSERT_EQ(namesIn(one.path()).size(), 12u);
+    for (const std::string& name : namesIn(one.path())) {
+        const Bytes a = readBytes(one.path() + "/" + name);
+        EXPECT_EQ(a, readBytes(four.path() + "/" + name)) << name;
+        EXPECT_EQ(a, programOutput(readBytes(in.file(name)), settings)) << name;
+    }
+}
+
+TEST(CliProgram, ProgressIsShownForBatchesOnATerminalOnly) {
+    TempDir in;
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) writeBytes(in.file(name), colourfulBmp24(4, 4));
+    const std::vector<std::string> batch = {in.file("a.bmp"), in.file("b.bmp"), in.file("c.bmp")};
+    ChildLimits terminal;
+    terminal.stderrOnTerminal = true;
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> inputs;
+        bool onTerminal;
+        bool progress;
+    } cases[] = {
+        {"batch on a terminal", batch, true, true},
+        {"batch on a pipe", batch, false, false},
+        {"one file on a terminal", {in.file("a.bmp")}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir out;
+        std::vector<std::string> args = c.inputs;
+        args.insert(args.end(), {"-d", out.path()});
+        ChildResult r = cli(args, c.onTerminal ? terminal : ChildLimits());
+        EXPECT_EQ(r.exitStatus, 0);
+        EXPECT_EQ(contains(r.err, "files done"), c.progress) << r.err;
+        if (c.progress) {
+            EXPECT_TRUE(contains(r.err, "3 of 3 files done, 0 failed")) << r.err;
+        }
+    }
+}
+
+// Three large pictures converted three at a time under a limit that holds
+// the buffers of one or two of them but not of all three: each file that
+// runs out of memory beside the others is tried again alone, so every file
+// is written, as with -j 1. One malloc arena keeps the threads' address
+// space small and predictable.
+TEST(CliProgram, FilesShortOfMemoryBesideOthersAreTriedAgainAlone) {
+    TempDir in;
+    TempDir out;
+    std::vector<std::string> args = withSettings(TURN_120, {"-j", "3", "-d", out.path()});
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) {
+        writeBytes(in.file(name), largeBmp24(2000));
+        args.push_back(in.file(name));
+    }
+    ChildLimits limits;
+    limits.addressSpaceBytes = 300ul << 20;
+    limits.environment = {"MALLOC_ARENA_MAX=1"};
+    ChildResult r = cli(args, limits);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const Bytes expected = programOutput(largeBmp24(2000), TURN_120);
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) EXPECT_EQ(readBytes(out.file(name)), expected) << name;
+}
