@@ -1,7 +1,5 @@
 #include "cli/cli_options.h"
 
-#include <cstring>
-
 namespace {
 
 const unsigned MAX_JOBS = 256;

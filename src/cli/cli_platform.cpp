@@ -15,6 +15,12 @@ bool operator==(const FileIdentity& a, const FileIdentity& b) {
 
 #ifdef _WIN32
 
+// The Windows command line does not expand "*.bmp"; the C runtime does it
+// when this is set, as users of a batch tool expect.
+extern "C" {
+int _dowildcard = -1;
+}
+
 bool identifyFile(const char* path, FileIdentity* identity) {
     // No access is asked for, so a file that another program holds open
     // unshared can still be identified. Folders need backup semantics.
