@@ -1,0 +1,80 @@
+// Fuzz target for the whole engine: the input, taken as a file, is decoded,
+// turned into HSV records, adjusted with shifts taken from its last three
+// bytes, written back and saved. Whatever the bytes, nothing may read or
+// write outside a buffer, and a decoded picture must come out as a complete
+// 24-bit file that reads back to the same pixels.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "colour/hsv_buffer.h"
+#include "common/os.h"
+#include "common/result_codes.h"
+#include "image/dib_image.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Keeps the work of one input small: larger pictures only repeat the walk.
+const uint32_t MAX_FUZZ_PIXELS = 1u << 20;
+
+void require(bool condition) {
+    if (!condition) abort();
+}
+
+struct Shifts {
+    int hue;
+    int saturation;
+    int value;
+};
+
+Shifts shiftsFromTail(const uint8_t* data, size_t size) {
+    auto byteAt = [&](size_t back) { return size >= back ? data[size - back] : 0; };
+    return {byteAt(3) * 359 / 255, byteAt(2) * 200 / 255 - 100, byteAt(1) * 200 / 255 - 100};
+}
+
+std::string scratchPath() {
+    const char* folder = getenv("TMPDIR");
+#ifdef _WIN32
+    if (!folder) folder = getenv("TEMP");
+    return std::string(folder ? folder : ".") + "\\tonvale-fuzz-engine.bmp";
+#else
+    return std::string(folder ? folder : "/tmp") + "/tonvale-fuzz-engine-" + std::to_string(getpid()) + ".bmp";
+#endif
+}
+
+void adjustAndSave(DibImage& image, const Shifts& shifts) {
+    HsvBuffer hsv;
+    require(hsv.build(image.pixels, image.width, image.height) == RC_DONE);
+    hsv.adjust(shifts.hue, shifts.saturation, shifts.value);
+    require(hsv.writeTo(image.pixels) == RC_DONE);
+    hsv.release();
+
+    static const std::string path = scratchPath();
+    require(image.save(path.c_str()) == IMG_OK);
+    DibImage again;
+    require(again.load(path.c_str()) == IMG_OK);
+    require(again.pixelBytes == image.pixelBytes);
+    require(memcmp(again.pixels, image.pixels, image.pixelBytes) == 0);
+    again.release();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0 || size > (1u << 22)) return 0;
+    DibImage image;
+    image.fileBytes = allocZeroed(static_cast<uint32_t>(size));
+    require(image.fileBytes != nullptr);
+    memcpy(image.fileBytes, data, size);
+    image.fileByteCount = static_cast<uint32_t>(size);
+    if (image.decodeFileBytes() == IMG_OK &&
+        static_cast<uint64_t>(image.width) * static_cast<uint32_t>(image.height) <= MAX_FUZZ_PIXELS)
+        adjustAndSave(image, shiftsFromTail(data, size));
+    image.release();
+    return 0;
+}
