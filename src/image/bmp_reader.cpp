@@ -17,6 +17,12 @@ namespace {
 // 32-bit bfSize, which counts the 58 bytes of headers and trailer.
 const uint64_t MAX_PIXEL_BYTES = 0xFFFFFFFFu - bmp::HEADERS_BYTES - bmp::TRAILER_BYTES;
 
+// Zero bytes kept behind the file's own bytes. The preview hands the file's
+// info header to the platform, which reads up to 256 colour entries (or
+// three bit masks) behind it as the header's fields declare; behind a short
+// file they land here instead of outside the buffer.
+const uint32_t DRAWING_SLACK_BYTES = 256 * bmp::COLOUR_ENTRY_BYTES;
+
 struct SourceRows {
     const uint8_t* first;  // the bottom row in the file
     uint32_t stride;       // bytes from one source row to the next
@@ -105,12 +111,12 @@ int DibImage::load(const char* path) {
     fileByteCount = 0;
     fileHeader = nullptr;
     infoHeader = nullptr;
-    if (size > 0xFFFFFFFFu) {
+    if (size > 0xFFFFFFFFu - DRAWING_SLACK_BYTES) {
         closeFile(file);
         return IMG_DAMAGED;
     }
     if (size > 0) {
-        fileBytes = allocZeroed(static_cast<uint32_t>(size));
+        fileBytes = allocZeroed(static_cast<uint32_t>(size) + DRAWING_SLACK_BYTES);
         if (!fileBytes) {
             closeFile(file);
             return IMG_NO_MEMORY;
