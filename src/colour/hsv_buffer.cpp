@@ -1,20 +1,19 @@
 #include "colour/hsv_buffer.h"
 
-#include <cmath>
+#include <cstring>
 
-#include "colour/colour_constants.h"
-#include "colour/colour_conversion.h"
+#include "colour/hsv_row_to_rgb.h"
+#include "colour/hsv_shift.h"
+#include "colour/rgb_row_to_hsv.h"
 #include "common/os.h"
 #include "common/result_codes.h"
 #include "image/dib_image.h"
 
 namespace {
 
-// A shifted saturation or value kept inside 0..1.
-double clampUnit(double x) {
-    if (x < 0.0) return 0.0;
-    if (x > 1.0) return 1.0;
-    return x;
+// Buffer row of the pixels that pairs with record row y.
+size_t bufferRowOffset(int32_t y, int32_t height, uint32_t stride) {
+    return static_cast<size_t>(height - 1 - y) * stride;
 }
 
 }  // namespace
@@ -41,46 +40,51 @@ int HsvBuffer::build(const uint8_t* pixels, int32_t newWidth, int32_t newHeight)
     // Walk: buffer rows from the last (the top of the image) down to the
     // first, pixels left to right; record k follows the walk.
     const uint32_t stride = dibStride(width, 24);
-    HsvPixel* record = records;
-    for (int32_t r = height - 1; r >= 0; --r) {
-        const uint8_t* pixel = pixels + static_cast<size_t>(r) * stride;
-        for (int32_t x = 0; x < width; ++x, pixel += 3, ++record)
-            rgbToHsv(pixel[2], pixel[1], pixel[0], record);
-    }
+    for (int32_t y = 0; y < height; ++y)
+        rgbRowToHsv(pixels + bufferRowOffset(y, height, stride), static_cast<uint32_t>(width),
+                    records + static_cast<size_t>(y) * width);
     return RC_DONE;
 }
 
 void HsvBuffer::adjust(int hueShift, int saturationShift, int valueShift) {
     if (!records) return;
     // Computed once for the whole pass.
-    const double ds = saturationShift * colour::kShiftStep;
-    const double dv = valueShift * colour::kShiftStep;
+    const HsvShift shift = makeHsvShift(hueShift, saturationShift, valueShift);
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    for (size_t k = 0; k < count; ++k) {
-        HsvPixel& p = records[k];
-        // The hue is rounded to a whole degree even when hueShift is 0; the
-        // sum is taken as an unsigned 32-bit number, then wrapped to 0..359.
-        const uint32_t turned =
-            static_cast<uint32_t>(static_cast<int>(std::floor(p.hue + 0.5)) + hueShift);
-        p.hue = static_cast<double>(turned % 360u);
-        p.saturation = clampUnit(ds + p.saturation);
-        p.value = clampUnit(dv + p.value);
-    }
+    for (size_t k = 0; k < count; ++k) shiftRecord(&records[k], shift);
 }
 
 int HsvBuffer::writeTo(uint8_t* pixels) const {
     if (!records) return RC_CANCELLED;
     const uint32_t stride = dibStride(width, 24);
-    const HsvPixel* record = records;
-    for (int32_t r = height - 1; r >= 0; --r) {
-        uint8_t* pixel = pixels + static_cast<size_t>(r) * stride;
-        for (int32_t x = 0; x < width; ++x, pixel += 3, ++record) {
-            int red, green, blue;
-            hsvToRgb(record->hue, record->saturation, record->value, &red, &green, &blue);
-            pixel[2] = static_cast<uint8_t>(red);
-            pixel[1] = static_cast<uint8_t>(green);
-            pixel[0] = static_cast<uint8_t>(blue);
-        }
+    for (int32_t y = 0; y < height; ++y)
+        hsvRowToRgb(records + static_cast<size_t>(y) * width, static_cast<uint32_t>(width),
+                    pixels + bufferRowOffset(y, height, stride));
+    return RC_DONE;
+}
+
+int HsvBuffer::applyFrom(const HsvPixel* baselineRecords, const uint8_t* baselinePixels,
+                         uint8_t* pixels, int hueShift, int saturationShift, int valueShift) {
+    if (!records) return RC_CANCELLED;
+    const uint32_t stride = dibStride(width, 24);
+    if (hueShift < 0 || hueShift > 359) {
+        // Outside the slider's range the fast pass does not apply: the
+        // steps one after another.
+        memcpy(pixels, baselinePixels, static_cast<size_t>(stride) * height);
+        memmove(records, baselineRecords, byteSize);
+        adjust(hueShift, saturationShift, valueShift);
+        return writeTo(pixels);
+    }
+    const HsvShift shift = makeHsvShift(hueShift, saturationShift, valueShift);
+    const uint32_t rowPixelBytes = 3 * static_cast<uint32_t>(width);
+    for (int32_t y = 0; y < height; ++y) {
+        const size_t k = static_cast<size_t>(y) * width;
+        const size_t row = bufferRowOffset(y, height, stride);
+        shiftHsvRowToRgb(baselineRecords + k, static_cast<uint32_t>(width), shift, records + k,
+                         pixels + row);
+        // writeTo leaves the padding as the copy of the baseline made it.
+        memcpy(pixels + row + rowPixelBytes, baselinePixels + row + rowPixelBytes,
+               stride - rowPixelBytes);
     }
     return RC_DONE;
 }

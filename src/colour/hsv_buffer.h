@@ -8,6 +8,10 @@
 //   hsv.adjust(hue, saturation, value);
 //   hsv.writeTo(image.pixels);
 //   hsv.release();
+//
+// The program's Apply restores the records and the pixels from copies taken
+// after the load, then adjusts and writes back; applyFrom does all of that
+// in one pass over the records.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +41,16 @@ public:
     // hsvToRgb, leaving row padding untouched. RC_CANCELLED without touching
     // pixels when there are no records, else RC_DONE.
     int writeTo(uint8_t* pixels) const;
+    // One pass with the results of: copying baselinePixels (the image's
+    // dibStride(width, 24) × height bytes) over pixels and baselineRecords
+    // (byteSize bytes) over records, then adjust(hueShift, saturationShift,
+    // valueShift) and writeTo(pixels). The records end as adjust leaves
+    // them, the pixels as writeTo leaves them, with the row padding taken
+    // from baselinePixels. baselineRecords may be records itself.
+    // RC_CANCELLED without touching anything when there are no records,
+    // else RC_DONE.
+    int applyFrom(const HsvPixel* baselineRecords, const uint8_t* baselinePixels, uint8_t* pixels,
+                  int hueShift, int saturationShift, int valueShift);
     // Frees the records and sets them null; the other fields stay. Safe on
     // an empty buffer and more than once.
     void release();

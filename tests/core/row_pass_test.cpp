@@ -1,0 +1,206 @@
+// The row passes on what the cube does not reach: records outside the
+// ranges of the fast pass (they take the plain functions), odd row lengths,
+// row padding, shifts outside the slider's range, and the contract of
+// applyFrom.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "colour/colour_constants.h"
+#include "colour/colour_conversion.h"
+#include "colour/hsv_buffer.h"
+#include "colour/hsv_row_to_rgb.h"
+#include "colour/hsv_shift.h"
+#include "colour/rgb_row_to_hsv.h"
+#include "common/result_codes.h"
+#include "image/dib_image.h"
+
+namespace {
+
+// Red, green, blue.
+typedef std::array<int, 3> Rgb;
+
+Rgb plainToRgb(const HsvPixel& r) {
+    int red, green, blue;
+    hsvToRgb(r.hue, r.saturation, r.value, &red, &green, &blue);
+    return {uint8_t(red), uint8_t(green), uint8_t(blue)};
+}
+
+Rgb pixelAt(const std::vector<uint8_t>& bgr, size_t k) {
+    return {bgr[3 * k + 2], bgr[3 * k + 1], bgr[3 * k]};
+}
+
+bool sameBits(const HsvPixel& a, const HsvPixel& b) { return memcmp(&a, &b, sizeof a) == 0; }
+
+// Records the fast pass hands to the plain functions, each beside an
+// ordinary one so that a pair holds one of each.
+const HsvPixel ORDINARY = {123.4, 0.5, 0.75};
+const HsvPixel OUTSIDE[] = {
+    {-0.7, 0.5, 0.5},     // floor(hue + 0.5) is −1
+    {-0.5, 0.5, 0.5},     // hue + 0.5 is 0: still inside
+    {-0.51, 0.5, 0.5},    // just below
+    {359.5, 0.5, 0.5},    // rounds to 360
+    {359.49, 0.5, 0.5},   // rounds to 359
+    {360.49, 0.5, 0.5},   // rounds to 360
+    {360.5, 0.5, 0.5},    // rounds to 361
+    {719.6, 0.5, 0.5},    // two turns less a little
+    {-1e9, 0.5, 0.5},     // far below
+    {1e9, 0.5, 0.5},      // far above
+    {10.0, 1.5, 0.5},     // saturation above 1
+    {10.0, -0.2, 0.5},    // saturation below 0
+    {10.0, 0.5, 1.25},    // value above 1
+    {10.0, 0.5, -0.3},    // value below 0
+    {10.0, -0.0, 0.5},    // negative zero
+    {10.0, 0.5, -0.0},
+    {10.0, 1.0, 1.0},     // the ends of the ranges
+    {10.0, 0.0, 0.0},
+};
+
+// ORDINARY, one OUTSIDE record, ORDINARY, ORDINARY, OUTSIDE again: five
+// records, so the row also has a lone last record.
+std::vector<HsvPixel> rowAround(const HsvPixel& outside) {
+    return {ORDINARY, outside, ORDINARY, ORDINARY, outside};
+}
+
+TEST(RowPass, WriteToTakesThePlainConversionOutsideItsRanges) {
+    for (const HsvPixel& outside : OUTSIDE) {
+        SCOPED_TRACE(testing::Message() << "record " << outside.hue << ", " << outside.saturation
+                                        << ", " << outside.value);
+        const std::vector<HsvPixel> row = rowAround(outside);
+        std::vector<uint8_t> bgr(row.size() * 3);
+        hsvRowToRgb(row.data(), uint32_t(row.size()), bgr.data());
+        for (size_t k = 0; k < row.size(); ++k) EXPECT_EQ(pixelAt(bgr, k), plainToRgb(row[k])) << k;
+    }
+}
+
+TEST(RowPass, ShiftedConversionTakesThePlainStepsOutsideItsRanges) {
+    const HsvShift shifts[] = {makeHsvShift(0, 0, 0), makeHsvShift(359, 100, -100),
+                               makeHsvShift(1, -37, 12)};
+    for (const HsvShift& shift : shifts) {
+        for (const HsvPixel& outside : OUTSIDE) {
+            SCOPED_TRACE(testing::Message() << "shift " << shift.hue << " record " << outside.hue
+                                            << ", " << outside.saturation << ", " << outside.value);
+            const std::vector<HsvPixel> row = rowAround(outside);
+            std::vector<HsvPixel> adjusted(row.size());
+            std::vector<uint8_t> bgr(row.size() * 3);
+            shiftHsvRowToRgb(row.data(), uint32_t(row.size()), shift, adjusted.data(), bgr.data());
+            for (size_t k = 0; k < row.size(); ++k) {
+                HsvPixel expected = row[k];
+                shiftRecord(&expected, shift);
+                EXPECT_TRUE(sameBits(adjusted[k], expected)) << k;
+                EXPECT_EQ(pixelAt(bgr, k), plainToRgb(expected)) << k;
+            }
+        }
+    }
+}
+
+TEST(RowPass, ShiftedConversionWithoutAdjustedRecordsWritesOnlyPixels) {
+    const std::vector<HsvPixel> row = rowAround(OUTSIDE[0]);
+    const std::vector<HsvPixel> before = row;
+    std::vector<uint8_t> withRecords(15), withoutRecords(15);
+    std::vector<HsvPixel> adjusted(row.size());
+    const HsvShift shift = makeHsvShift(40, 10, -10);
+    shiftHsvRowToRgb(row.data(), 5, shift, adjusted.data(), withRecords.data());
+    shiftHsvRowToRgb(row.data(), 5, shift, nullptr, withoutRecords.data());
+    EXPECT_EQ(withRecords, withoutRecords);
+    for (size_t k = 0; k < row.size(); ++k) EXPECT_TRUE(sameBits(row[k], before[k])) << k;
+}
+
+TEST(RowPass, ForwardRowsOfEveryShortLengthMatchRgbToHsv) {
+    const uint8_t bgr[] = {0, 0, 255, 1, 0, 255, 9, 200, 200, 128, 128, 128, 50, 100, 200, 0, 0, 0, 7};
+    for (uint32_t count = 0; count <= 6; ++count) {
+        std::vector<HsvPixel> out(count + 1, HsvPixel{-1, -1, -1});
+        rgbRowToHsv(bgr, count, out.data());
+        for (uint32_t k = 0; k < count; ++k) {
+            HsvPixel expected;
+            rgbToHsv(bgr[3 * k + 2], bgr[3 * k + 1], bgr[3 * k], &expected);
+            EXPECT_TRUE(sameBits(out[k], expected)) << count << " pixels, pixel " << k;
+        }
+        EXPECT_EQ(out[count].hue, -1) << "written past " << count << " pixels";
+    }
+}
+
+TEST(RowPass, SectorAndPositionOfEveryWholeHue) {
+    // The fast pass takes floor(h × k60) as the sector and forms f as
+    // 6h − 360 × sector; hsvToRgb forms f as floor(6h) mod 360.
+    for (int h = 0; h < 360; ++h) {
+        const double hd = h;
+        EXPECT_EQ(static_cast<int>(std::floor(hd * colour::k60)), h / 60) << h;
+        EXPECT_EQ(static_cast<uint32_t>(std::floor(hd * 6.0)) % 360u, uint32_t(6 * h - 360 * (h / 60))) << h;
+    }
+}
+
+// A picture with padding (3 × 2: three bytes per row) and the program's
+// baselines for it.
+struct Picture {
+    static const int32_t W = 3, H = 2;
+    std::vector<uint8_t> baselinePixels;
+    HsvBuffer hsv;
+    std::vector<HsvPixel> baselineRecords;
+
+    Picture() : baselinePixels(dibStride(W, 24) * H, 0xAB) {
+        const uint8_t colours[6][3] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0},
+                                       {50, 100, 200}, {0, 255, 255}, {128, 128, 128}};
+        for (int k = 0; k < 6; ++k)
+            memcpy(&baselinePixels[(k / W) * dibStride(W, 24) + 3 * (k % W)], colours[k], 3);
+        EXPECT_EQ(hsv.build(baselinePixels.data(), W, H), RC_DONE);
+        baselineRecords.assign(hsv.records, hsv.records + W * H);
+    }
+    ~Picture() { hsv.release(); }
+
+    // The program's Apply as four steps.
+    std::vector<uint8_t> applyInSteps(int hue, int saturation, int value) {
+        std::vector<uint8_t> pixels = baselinePixels;
+        memcpy(hsv.records, baselineRecords.data(), hsv.byteSize);
+        hsv.adjust(hue, saturation, value);
+        EXPECT_EQ(hsv.writeTo(pixels.data()), RC_DONE);
+        return pixels;
+    }
+};
+
+TEST(ApplyFrom, GivesThePixelsRecordsAndPaddingOfTheSteps) {
+    const struct {
+        int hue, saturation, value;
+    } shifts[] = {{0, 0, 0}, {120, 0, 0}, {359, -100, 100}, {17, 35, -42},
+                  // Outside the slider's range: the steps themselves.
+                  {-1, 0, 0}, {360, 10, 10}, {1000, -5, 5}};
+    for (const auto& s : shifts) {
+        SCOPED_TRACE(testing::Message() << "shifts " << s.hue << ", " << s.saturation << ", " << s.value);
+        Picture picture;
+        const std::vector<uint8_t> expected = picture.applyInSteps(s.hue, s.saturation, s.value);
+        const std::vector<HsvPixel> expectedRecords(picture.hsv.records, picture.hsv.records + 6);
+        std::vector<uint8_t> pixels(picture.baselinePixels.size(), 0x11);
+        memset(picture.hsv.records, 0x22, picture.hsv.byteSize);
+        ASSERT_EQ(picture.hsv.applyFrom(picture.baselineRecords.data(), picture.baselinePixels.data(),
+                                        pixels.data(), s.hue, s.saturation, s.value),
+                  RC_DONE);
+        EXPECT_EQ(pixels, expected);
+        for (int k = 0; k < 6; ++k) EXPECT_TRUE(sameBits(picture.hsv.records[k], expectedRecords[k])) << k;
+    }
+}
+
+TEST(ApplyFrom, MayTakeItsOwnRecordsAsTheBaseline) {
+    Picture picture;
+    const std::vector<uint8_t> expected = picture.applyInSteps(200, 30, -20);
+    memcpy(picture.hsv.records, picture.baselineRecords.data(), picture.hsv.byteSize);
+    std::vector<uint8_t> pixels(picture.baselinePixels.size());
+    ASSERT_EQ(picture.hsv.applyFrom(picture.hsv.records, picture.baselinePixels.data(), pixels.data(),
+                                    200, 30, -20),
+              RC_DONE);
+    EXPECT_EQ(pixels, expected);
+}
+
+TEST(ApplyFrom, WithoutRecordsIsCancelledAndTouchesNothing) {
+    HsvBuffer empty;
+    const std::vector<uint8_t> baseline(8, 0x33);
+    std::vector<uint8_t> pixels(8, 0x44);
+    const HsvPixel record = {1, 0.5, 0.5};
+    EXPECT_EQ(empty.applyFrom(&record, baseline.data(), pixels.data(), 10, 0, 0), RC_CANCELLED);
+    EXPECT_EQ(pixels, std::vector<uint8_t>(8, 0x44));
+}
+
+}  // namespace
