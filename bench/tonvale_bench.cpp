@@ -19,7 +19,7 @@
 
 #include "bench_picture.h"
 #include "colour/hsv_buffer.h"
-#include "colour/rgb_row_to_hsv.h"
+#include "colour/row_pass.h"
 #include "common/os.h"
 #include "common/result_codes.h"
 #include "image/dib_image.h"

@@ -2,9 +2,8 @@
 
 #include <cstring>
 
-#include "colour/hsv_row_to_rgb.h"
 #include "colour/hsv_shift.h"
-#include "colour/rgb_row_to_hsv.h"
+#include "colour/row_pass.h"
 #include "common/os.h"
 #include "common/result_codes.h"
 #include "image/dib_image.h"

@@ -1,7 +1,8 @@
 // The row passes of the engine against the plain per-pixel functions over
 // every one of the 16,777,216 colours: rgbRowToHsv (build) against rgbToHsv,
 // hsvRowToRgb (writeTo) against hsvToRgb, and the one-pass Apply
-// (applyFrom) against shiftRecord then hsvToRgb for a table of shifts. Every
+// (applyFrom) against shiftRecord then hsvToRgb for a table of shifts, each
+// for every width of the passes the processor runs (SSE2, AVX2). Every
 // record must match to the bit and every pixel to the byte.
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "colour/colour_conversion.h"
 #include "colour/hsv_buffer.h"
 #include "colour/hsv_shift.h"
+#include "colour/row_pass.h"
 #include "common/result_codes.h"
 #include "image/dib_image.h"
 
@@ -61,41 +63,67 @@ struct SliceRun {
     ~SliceRun() { hsv.release(); }
 };
 
+// The widths this processor runs; the passes are left at the widest.
+std::vector<RowPassWidth> widths() {
+    std::vector<RowPassWidth> runs;
+    for (RowPassWidth w : {ROW_PASS_SSE2, ROW_PASS_AVX2})
+        if (useRowPassWidth(w)) runs.push_back(w);
+    return runs;
+}
+
 bool sameBits(const HsvPixel& a, const HsvPixel& b) { return memcmp(&a, &b, sizeof a) == 0; }
 
-// Pixel k of bgr is what hsvToRgb makes of record.
-bool convertsTo(const HsvPixel& record, const std::vector<uint8_t>& bgr, uint32_t k) {
+// Pixel k of bgr set to what hsvToRgb makes of record.
+void convertInto(const HsvPixel& record, std::vector<uint8_t>& bgr, uint32_t k) {
     int red, green, blue;
     hsvToRgb(record.hue, record.saturation, record.value, &red, &green, &blue);
-    const uint8_t* p = &bgr[walkOffset(k)];
-    return p[2] == red && p[1] == green && p[0] == blue;
+    uint8_t* p = &bgr[walkOffset(k)];
+    p[2] = uint8_t(red);
+    p[1] = uint8_t(green);
+    p[0] = uint8_t(blue);
+}
+
+uint64_t pixelsDiffering(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    uint64_t differ = 0;
+    for (size_t o = 0; o < a.size(); o += 3) differ += memcmp(&a[o], &b[o], 3) != 0;
+    return differ;
 }
 
 TEST(RowPassCube, BuildGivesTheRecordsOfRgbToHsv) {
-    uint64_t differ = 0;
+    const std::vector<RowPassWidth> runs = widths();
+    std::vector<uint64_t> differ(runs.size(), 0);
     Slice slice;
     for (uint32_t n = 0; n < SLICES; ++n) {
         slice.fill(n);
-        HsvBuffer hsv;
-        ASSERT_EQ(hsv.build(slice.pixels.data(), SLICE_WIDTH, SLICE_HEIGHT), RC_DONE);
-        for (uint32_t k = 0; k < SLICE_COLOURS; ++k) differ += !sameBits(hsv.records[k], slice.records[k]);
-        hsv.release();
+        for (size_t w = 0; w < runs.size(); ++w) {
+            useRowPassWidth(runs[w]);
+            HsvBuffer hsv;
+            ASSERT_EQ(hsv.build(slice.pixels.data(), SLICE_WIDTH, SLICE_HEIGHT), RC_DONE);
+            for (uint32_t k = 0; k < SLICE_COLOURS; ++k)
+                differ[w] += !sameBits(hsv.records[k], slice.records[k]);
+            hsv.release();
+        }
     }
-    EXPECT_EQ(differ, 0u);
+    for (size_t w = 0; w < runs.size(); ++w) EXPECT_EQ(differ[w], 0u) << "width " << runs[w];
 }
 
 TEST(RowPassCube, WriteToGivesThePixelsOfHsvToRgb) {
     // Unshifted records: hues with fractions, some rounding up to 360.
-    uint64_t differ = 0;
+    const std::vector<RowPassWidth> runs = widths();
+    std::vector<uint64_t> differ(runs.size(), 0);
     SliceRun run;
+    std::vector<uint8_t> expected(run.out.size());
     for (uint32_t n = 0; n < SLICES; ++n) {
         run.slice.fill(n);
+        for (uint32_t k = 0; k < SLICE_COLOURS; ++k) convertInto(run.slice.records[k], expected, k);
         memcpy(run.hsv.records, run.slice.records.data(), run.hsv.byteSize);
-        ASSERT_EQ(run.hsv.writeTo(run.out.data()), RC_DONE);
-        for (uint32_t k = 0; k < SLICE_COLOURS; ++k)
-            differ += !convertsTo(run.slice.records[k], run.out, k);
+        for (size_t w = 0; w < runs.size(); ++w) {
+            useRowPassWidth(runs[w]);
+            ASSERT_EQ(run.hsv.writeTo(run.out.data()), RC_DONE);
+            differ[w] += pixelsDiffering(run.out, expected);
+        }
     }
-    EXPECT_EQ(differ, 0u);
+    for (size_t w = 0; w < runs.size(); ++w) EXPECT_EQ(differ[w], 0u) << "width " << runs[w];
 }
 
 struct Shifts {
@@ -111,22 +139,32 @@ class ApplyCube : public testing::TestWithParam<Shifts> {};
 TEST_P(ApplyCube, OnePassGivesTheRecordsAndPixelsOfTheSteps) {
     const Shifts s = GetParam();
     const HsvShift shift = makeHsvShift(s.hue, s.saturation, s.value);
-    uint64_t recordsDiffer = 0, pixelsDiffer = 0;
+    const std::vector<RowPassWidth> runs = widths();
+    std::vector<uint64_t> recordsDiffer(runs.size(), 0), pixelsDiffer(runs.size(), 0);
     SliceRun run;
+    std::vector<HsvPixel> expectedRecords(SLICE_COLOURS);
+    std::vector<uint8_t> expectedPixels(run.out.size());
     for (uint32_t n = 0; n < SLICES; ++n) {
         run.slice.fill(n);
-        ASSERT_EQ(run.hsv.applyFrom(run.slice.records.data(), run.slice.pixels.data(), run.out.data(),
-                                    s.hue, s.saturation, s.value),
-                  RC_DONE);
         for (uint32_t k = 0; k < SLICE_COLOURS; ++k) {
-            HsvPixel expected = run.slice.records[k];
-            shiftRecord(&expected, shift);
-            recordsDiffer += !sameBits(run.hsv.records[k], expected);
-            pixelsDiffer += !convertsTo(expected, run.out, k);
+            expectedRecords[k] = run.slice.records[k];
+            shiftRecord(&expectedRecords[k], shift);
+            convertInto(expectedRecords[k], expectedPixels, k);
+        }
+        for (size_t w = 0; w < runs.size(); ++w) {
+            useRowPassWidth(runs[w]);
+            ASSERT_EQ(run.hsv.applyFrom(run.slice.records.data(), run.slice.pixels.data(),
+                                        run.out.data(), s.hue, s.saturation, s.value),
+                      RC_DONE);
+            for (uint32_t k = 0; k < SLICE_COLOURS; ++k)
+                recordsDiffer[w] += !sameBits(run.hsv.records[k], expectedRecords[k]);
+            pixelsDiffer[w] += pixelsDiffering(run.out, expectedPixels);
         }
     }
-    EXPECT_EQ(recordsDiffer, 0u);
-    EXPECT_EQ(pixelsDiffer, 0u);
+    for (size_t w = 0; w < runs.size(); ++w) {
+        EXPECT_EQ(recordsDiffer[w], 0u) << "width " << runs[w];
+        EXPECT_EQ(pixelsDiffer[w], 0u) << "width " << runs[w];
+    }
 }
 
 // No shift; turns alone (one, a third, all but one degree); saturation and

@@ -8,14 +8,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "colour/colour_constants.h"
 #include "colour/colour_conversion.h"
 #include "colour/hsv_buffer.h"
-#include "colour/hsv_row_to_rgb.h"
 #include "colour/hsv_shift.h"
-#include "colour/rgb_row_to_hsv.h"
+#include "colour/row_pass.h"
 #include "common/result_codes.h"
 #include "image/dib_image.h"
 
@@ -35,6 +35,16 @@ Rgb pixelAt(const std::vector<uint8_t>& bgr, size_t k) {
 }
 
 bool sameBits(const HsvPixel& a, const HsvPixel& b) { return memcmp(&a, &b, sizeof a) == 0; }
+
+// Runs check once for each width of the passes the processor runs, and
+// leaves the passes at the widest.
+void forEachWidth(const std::function<void()>& check) {
+    for (RowPassWidth w : {ROW_PASS_SSE2, ROW_PASS_AVX2}) {
+        if (!useRowPassWidth(w)) continue;
+        SCOPED_TRACE(testing::Message() << "width " << w);
+        check();
+    }
+}
 
 // Records the fast pass hands to the plain functions, each beside an
 // ordinary one so that a pair holds one of each.
@@ -67,61 +77,69 @@ std::vector<HsvPixel> rowAround(const HsvPixel& outside) {
 }
 
 TEST(RowPass, WriteToTakesThePlainConversionOutsideItsRanges) {
-    for (const HsvPixel& outside : OUTSIDE) {
-        SCOPED_TRACE(testing::Message() << "record " << outside.hue << ", " << outside.saturation
-                                        << ", " << outside.value);
-        const std::vector<HsvPixel> row = rowAround(outside);
-        std::vector<uint8_t> bgr(row.size() * 3);
-        hsvRowToRgb(row.data(), uint32_t(row.size()), bgr.data());
-        for (size_t k = 0; k < row.size(); ++k) EXPECT_EQ(pixelAt(bgr, k), plainToRgb(row[k])) << k;
-    }
+    forEachWidth([&] {
+        for (const HsvPixel& outside : OUTSIDE) {
+            SCOPED_TRACE(testing::Message() << "record " << outside.hue << ", " << outside.saturation
+                                            << ", " << outside.value);
+            const std::vector<HsvPixel> row = rowAround(outside);
+            std::vector<uint8_t> bgr(row.size() * 3);
+            hsvRowToRgb(row.data(), uint32_t(row.size()), bgr.data());
+            for (size_t k = 0; k < row.size(); ++k) EXPECT_EQ(pixelAt(bgr, k), plainToRgb(row[k])) << k;
+        }
+    });
 }
 
 TEST(RowPass, ShiftedConversionTakesThePlainStepsOutsideItsRanges) {
-    const HsvShift shifts[] = {makeHsvShift(0, 0, 0), makeHsvShift(359, 100, -100),
-                               makeHsvShift(1, -37, 12)};
-    for (const HsvShift& shift : shifts) {
-        for (const HsvPixel& outside : OUTSIDE) {
-            SCOPED_TRACE(testing::Message() << "shift " << shift.hue << " record " << outside.hue
-                                            << ", " << outside.saturation << ", " << outside.value);
-            const std::vector<HsvPixel> row = rowAround(outside);
-            std::vector<HsvPixel> adjusted(row.size());
-            std::vector<uint8_t> bgr(row.size() * 3);
-            shiftHsvRowToRgb(row.data(), uint32_t(row.size()), shift, adjusted.data(), bgr.data());
-            for (size_t k = 0; k < row.size(); ++k) {
-                HsvPixel expected = row[k];
-                shiftRecord(&expected, shift);
-                EXPECT_TRUE(sameBits(adjusted[k], expected)) << k;
-                EXPECT_EQ(pixelAt(bgr, k), plainToRgb(expected)) << k;
+    forEachWidth([&] {
+        const HsvShift shifts[] = {makeHsvShift(0, 0, 0), makeHsvShift(359, 100, -100),
+                                   makeHsvShift(1, -37, 12)};
+        for (const HsvShift& shift : shifts) {
+            for (const HsvPixel& outside : OUTSIDE) {
+                SCOPED_TRACE(testing::Message() << "shift " << shift.hue << " record " << outside.hue
+                                                << ", " << outside.saturation << ", " << outside.value);
+                const std::vector<HsvPixel> row = rowAround(outside);
+                std::vector<HsvPixel> adjusted(row.size());
+                std::vector<uint8_t> bgr(row.size() * 3);
+                shiftHsvRowToRgb(row.data(), uint32_t(row.size()), shift, adjusted.data(), bgr.data());
+                for (size_t k = 0; k < row.size(); ++k) {
+                    HsvPixel expected = row[k];
+                    shiftRecord(&expected, shift);
+                    EXPECT_TRUE(sameBits(adjusted[k], expected)) << k;
+                    EXPECT_EQ(pixelAt(bgr, k), plainToRgb(expected)) << k;
+                }
             }
         }
-    }
+    });
 }
 
 TEST(RowPass, ShiftedConversionWithoutAdjustedRecordsWritesOnlyPixels) {
-    const std::vector<HsvPixel> row = rowAround(OUTSIDE[0]);
-    const std::vector<HsvPixel> before = row;
-    std::vector<uint8_t> withRecords(15), withoutRecords(15);
-    std::vector<HsvPixel> adjusted(row.size());
-    const HsvShift shift = makeHsvShift(40, 10, -10);
-    shiftHsvRowToRgb(row.data(), 5, shift, adjusted.data(), withRecords.data());
-    shiftHsvRowToRgb(row.data(), 5, shift, nullptr, withoutRecords.data());
-    EXPECT_EQ(withRecords, withoutRecords);
-    for (size_t k = 0; k < row.size(); ++k) EXPECT_TRUE(sameBits(row[k], before[k])) << k;
+    forEachWidth([&] {
+        const std::vector<HsvPixel> row = rowAround(OUTSIDE[0]);
+        const std::vector<HsvPixel> before = row;
+        std::vector<uint8_t> withRecords(15), withoutRecords(15);
+        std::vector<HsvPixel> adjusted(row.size());
+        const HsvShift shift = makeHsvShift(40, 10, -10);
+        shiftHsvRowToRgb(row.data(), 5, shift, adjusted.data(), withRecords.data());
+        shiftHsvRowToRgb(row.data(), 5, shift, nullptr, withoutRecords.data());
+        EXPECT_EQ(withRecords, withoutRecords);
+        for (size_t k = 0; k < row.size(); ++k) EXPECT_TRUE(sameBits(row[k], before[k])) << k;
+    });
 }
 
 TEST(RowPass, ForwardRowsOfEveryShortLengthMatchRgbToHsv) {
-    const uint8_t bgr[] = {0, 0, 255, 1, 0, 255, 9, 200, 200, 128, 128, 128, 50, 100, 200, 0, 0, 0, 7};
-    for (uint32_t count = 0; count <= 6; ++count) {
-        std::vector<HsvPixel> out(count + 1, HsvPixel{-1, -1, -1});
-        rgbRowToHsv(bgr, count, out.data());
-        for (uint32_t k = 0; k < count; ++k) {
-            HsvPixel expected;
-            rgbToHsv(bgr[3 * k + 2], bgr[3 * k + 1], bgr[3 * k], &expected);
-            EXPECT_TRUE(sameBits(out[k], expected)) << count << " pixels, pixel " << k;
+    forEachWidth([&] {
+        const uint8_t bgr[] = {0, 0, 255, 1, 0, 255, 9, 200, 200, 128, 128, 128, 50, 100, 200, 0, 0, 0, 7};
+        for (uint32_t count = 0; count <= 6; ++count) {
+            std::vector<HsvPixel> out(count + 1, HsvPixel{-1, -1, -1});
+            rgbRowToHsv(bgr, count, out.data());
+            for (uint32_t k = 0; k < count; ++k) {
+                HsvPixel expected;
+                rgbToHsv(bgr[3 * k + 2], bgr[3 * k + 1], bgr[3 * k], &expected);
+                EXPECT_TRUE(sameBits(out[k], expected)) << count << " pixels, pixel " << k;
+            }
+            EXPECT_EQ(out[count].hue, -1) << "written past " << count << " pixels";
         }
-        EXPECT_EQ(out[count].hue, -1) << "written past " << count << " pixels";
-    }
+    });
 }
 
 TEST(RowPass, SectorAndPositionOfEveryWholeHue) {
@@ -163,24 +181,26 @@ struct Picture {
 };
 
 TEST(ApplyFrom, GivesThePixelsRecordsAndPaddingOfTheSteps) {
-    const struct {
-        int hue, saturation, value;
-    } shifts[] = {{0, 0, 0}, {120, 0, 0}, {359, -100, 100}, {17, 35, -42},
-                  // Outside the slider's range: the steps themselves.
-                  {-1, 0, 0}, {360, 10, 10}, {1000, -5, 5}};
-    for (const auto& s : shifts) {
-        SCOPED_TRACE(testing::Message() << "shifts " << s.hue << ", " << s.saturation << ", " << s.value);
-        Picture picture;
-        const std::vector<uint8_t> expected = picture.applyInSteps(s.hue, s.saturation, s.value);
-        const std::vector<HsvPixel> expectedRecords(picture.hsv.records, picture.hsv.records + 6);
-        std::vector<uint8_t> pixels(picture.baselinePixels.size(), 0x11);
-        memset(picture.hsv.records, 0x22, picture.hsv.byteSize);
-        ASSERT_EQ(picture.hsv.applyFrom(picture.baselineRecords.data(), picture.baselinePixels.data(),
-                                        pixels.data(), s.hue, s.saturation, s.value),
-                  RC_DONE);
-        EXPECT_EQ(pixels, expected);
-        for (int k = 0; k < 6; ++k) EXPECT_TRUE(sameBits(picture.hsv.records[k], expectedRecords[k])) << k;
-    }
+    forEachWidth([&] {
+        const struct {
+            int hue, saturation, value;
+        } shifts[] = {{0, 0, 0}, {120, 0, 0}, {359, -100, 100}, {17, 35, -42},
+                      // Outside the slider's range: the steps themselves.
+                      {-1, 0, 0}, {360, 10, 10}, {1000, -5, 5}};
+        for (const auto& s : shifts) {
+            SCOPED_TRACE(testing::Message() << "shifts " << s.hue << ", " << s.saturation << ", " << s.value);
+            Picture picture;
+            const std::vector<uint8_t> expected = picture.applyInSteps(s.hue, s.saturation, s.value);
+            const std::vector<HsvPixel> expectedRecords(picture.hsv.records, picture.hsv.records + 6);
+            std::vector<uint8_t> pixels(picture.baselinePixels.size(), 0x11);
+            memset(picture.hsv.records, 0x22, picture.hsv.byteSize);
+            ASSERT_EQ(picture.hsv.applyFrom(picture.baselineRecords.data(), picture.baselinePixels.data(),
+                                            pixels.data(), s.hue, s.saturation, s.value),
+                      RC_DONE);
+            EXPECT_EQ(pixels, expected);
+            for (int k = 0; k < 6; ++k) EXPECT_TRUE(sameBits(picture.hsv.records[k], expectedRecords[k])) << k;
+        }
+    });
 }
 
 TEST(ApplyFrom, MayTakeItsOwnRecordsAsTheBaseline) {

@@ -1,0 +1,35 @@
+// The engine's passes over a run of pixels or records, several at a time in
+// vector registers. Every record and pixel is bit for bit what the
+// per-pixel functions give (rgbToHsv; shiftRecord then hsvToRgb); the tests
+// compare them over the whole colour cube, for every width the processor
+// runs. The widest available (AVX2 where the processor has it, else SSE2)
+// is chosen at the first call.
+#pragma once
+
+#include <cstdint>
+
+#include "colour/hsv_pixel.h"
+#include "colour/hsv_shift.h"
+
+// rgbToHsv for count pixels of three bytes each (blue, green, red); out gets
+// count records in the same order.
+void rgbRowToHsv(const uint8_t* bgr, uint32_t count, HsvPixel* out);
+
+// Converts count records into count pixels of three bytes, as
+// HsvBuffer::writeTo does for each.
+void hsvRowToRgb(const HsvPixel* records, uint32_t count, uint8_t* bgr);
+
+// Shifts each of count records as shiftRecord does (shift.hue 0..359),
+// stores the shifted record in adjusted[k] when adjusted is not null, and
+// converts it into pixel k of bgr. records and adjusted may be the same.
+void shiftHsvRowToRgb(const HsvPixel* records, uint32_t count, const HsvShift& shift,
+                      HsvPixel* adjusted, uint8_t* bgr);
+
+enum RowPassWidth { ROW_PASS_SSE2, ROW_PASS_AVX2 };
+
+// The width in use.
+RowPassWidth rowPassWidth();
+// Makes the passes use width from now on, for the tests and the benchmarks
+// that compare the widths. False, changing nothing, when the processor does
+// not run it. Not to be called while a pass runs on another thread.
+bool useRowPassWidth(RowPassWidth width);

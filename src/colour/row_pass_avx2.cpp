@@ -1,0 +1,82 @@
+// The row passes four pixels at a time in AVX2 registers. This file alone is
+// compiled with -mavx2, and row_pass.cpp calls into it only when the
+// processor runs AVX2. It uses no FMA: every operation stays one rounded
+// multiplication or addition.
+#include "colour/row_pass_table.h"
+
+#if defined(TONVALE_AVX2_ROW_PASSES)
+
+#include <immintrin.h>
+
+#include "colour/row_pass_kernels.h"
+
+namespace {
+
+struct Avx2Lanes {
+    typedef double D __attribute__((vector_size(32)));
+    static const int N = 4;
+
+    static Int4 toInt(D x) { return (Int4)_mm256_cvttpd_epi32((__m256d)x); }
+    static D toDouble(Int4 x) { return (D)_mm256_cvtepi32_pd((__m128i)x); }
+    template <class Mask>
+    static bool all(Mask m) {
+        return _mm256_movemask_pd((__m256d)m) == 15;
+    }
+
+    // Records k .. k + 3: twelve doubles h0 s0 v0 h1 | s1 v1 h2 s2 | v2 h3 s3 v3,
+    // blended into place and put in lane order.
+    static void loadRecords(const HsvPixel* records, D* hue, D* saturation, D* value) {
+        const double* d = &records->hue;
+        const __m256d a = _mm256_loadu_pd(d), b = _mm256_loadu_pd(d + 4), c = _mm256_loadu_pd(d + 8);
+        // [a0 c1 b2 a3] -> [a0 a3 b2 c1]
+        *hue = (D)_mm256_permute4x64_pd(_mm256_blend_pd(_mm256_blend_pd(a, b, 4), c, 2), 0x6C);
+        // [b0 a1 c2 b3] -> [a1 b0 b3 c2]
+        *saturation = (D)_mm256_permute4x64_pd(_mm256_blend_pd(_mm256_blend_pd(a, b, 9), c, 4), 0xB1);
+        // [c0 b1 a2 c3] -> [a2 b1 c0 c3]
+        *value = (D)_mm256_permute4x64_pd(_mm256_blend_pd(_mm256_blend_pd(a, b, 2), c, 9), 0xC6);
+    }
+
+    // The same three permutations (each its own inverse), blended back.
+    static void storeRecords(HsvPixel* records, D hue, D saturation, D value) {
+        double* d = &records->hue;
+        const __m256d x = _mm256_permute4x64_pd((__m256d)hue, 0x6C);         // h0 h3 h2 h1
+        const __m256d y = _mm256_permute4x64_pd((__m256d)saturation, 0xB1);  // s1 s0 s3 s2
+        const __m256d z = _mm256_permute4x64_pd((__m256d)value, 0xC6);       // v2 v1 v0 v3
+        _mm256_storeu_pd(d, _mm256_blend_pd(_mm256_blend_pd(x, y, 2), z, 4));      // h0 s0 v0 h1
+        _mm256_storeu_pd(d + 4, _mm256_blend_pd(_mm256_blend_pd(y, z, 2), x, 4));  // s1 v1 h2 s2
+        _mm256_storeu_pd(d + 8, _mm256_blend_pd(_mm256_blend_pd(z, x, 2), y, 4));  // v2 h3 s3 v3
+    }
+
+    // Each lane's sector names a byte shuffle that takes blue, green and red
+    // out of its packed word; a second shuffle closes the gaps, and the
+    // twelve bytes are stored as eight and four.
+    static void storePixels(Int4 word, Int4 sector, uint8_t* bgr) {
+        alignas(32) static const int32_t controls[8] = {
+            pickControl(0), pickControl(1), pickControl(2), pickControl(3), pickControl(4), pickControl(5), 0, 0};
+        const __m256i table = _mm256_load_si256(reinterpret_cast<const __m256i*>(controls));
+        const __m128i control = _mm256_castsi256_si128(
+            _mm256_permutevar8x32_epi32(table, _mm256_castsi128_si256((__m128i)sector)));
+        // Lane k's byte indices count from its own word: add 4k.
+        const __m128i lanes = _mm_setr_epi32(0, 0x040404, 0x080808, 0x0C0C0C);
+        const __m128i picked = _mm_shuffle_epi8((__m128i)word, _mm_add_epi32(control, lanes));
+        const __m128i packed =
+            _mm_shuffle_epi8(picked, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(bgr), packed);
+        const int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(packed, 8));
+        __builtin_memcpy(bgr + 8, &last, 4);
+    }
+
+    // Blue, green and red byte indices of a sector, and a fourth byte that
+    // the shuffle sets to zero.
+    static constexpr int32_t pickControl(int s) {
+        return SECTOR_PICKS[s][0] | SECTOR_PICKS[s][1] << 8 |
+               SECTOR_PICKS[s][2] << 16 | static_cast<int32_t>(0x80000000u);
+    }
+};
+
+}  // namespace
+
+const RowPassTable AVX2_ROW_PASSES = {rowToHsv<Avx2Lanes>, rowToRgb<Avx2Lanes>,
+                                      shiftedRowToRgb<Avx2Lanes>};
+
+#endif

@@ -1,0 +1,54 @@
+// The row passes two pixels at a time in SSE2 registers, the width every
+// build can count on (the Windows build is compiled for SSE2).
+#include <emmintrin.h>
+
+#include "colour/row_pass_kernels.h"
+#include "colour/row_pass_table.h"
+
+namespace {
+
+struct Sse2Lanes {
+    typedef double D __attribute__((vector_size(16)));
+    static const int N = 2;
+
+    // Truncation toward zero of both lanes, into lanes 0 and 1.
+    static Int4 toInt(D x) { return (Int4)_mm_cvttpd_epi32((__m128d)x); }
+    static D toDouble(Int4 x) { return (D)_mm_cvtepi32_pd((__m128i)x); }
+    template <class Mask>
+    static bool all(Mask m) {
+        return _mm_movemask_pd((__m128d)m) == 3;
+    }
+
+    // Records k and k + 1: six doubles in memory order h0 s0 v0 h1 s1 v1.
+    static void loadRecords(const HsvPixel* records, D* hue, D* saturation, D* value) {
+        const double* d = &records->hue;
+        const __m128d hs = _mm_loadu_pd(d), vh = _mm_loadu_pd(d + 2), sv = _mm_loadu_pd(d + 4);
+        *hue = (D)_mm_shuffle_pd(hs, vh, 2);
+        *saturation = (D)_mm_shuffle_pd(hs, sv, 1);
+        *value = (D)_mm_shuffle_pd(vh, sv, 2);
+    }
+
+    static void storeRecords(HsvPixel* records, D hue, D saturation, D value) {
+        double* d = &records->hue;
+        const __m128d h = (__m128d)hue, s = (__m128d)saturation, v = (__m128d)value;
+        _mm_storeu_pd(d, _mm_unpacklo_pd(h, s));
+        _mm_storeu_pd(d + 2, _mm_shuffle_pd(v, h, 2));
+        _mm_storeu_pd(d + 4, _mm_unpackhi_pd(s, v));
+    }
+
+    // Each pixel's three bytes picked from its packed word by its sector.
+    static void storePixels(Int4 word, Int4 sector, uint8_t* bgr) {
+        for (int k = 0; k < N; ++k, bgr += 3) {
+            const uint8_t* pick = SECTOR_PICKS[sector[k]];
+            const uint32_t w = static_cast<uint32_t>(word[k]);
+            bgr[0] = static_cast<uint8_t>(w >> (8 * pick[0]));
+            bgr[1] = static_cast<uint8_t>(w >> (8 * pick[1]));
+            bgr[2] = static_cast<uint8_t>(w >> (8 * pick[2]));
+        }
+    }
+};
+
+}  // namespace
+
+const RowPassTable SSE2_ROW_PASSES = {rowToHsv<Sse2Lanes>, rowToRgb<Sse2Lanes>,
+                                      shiftedRowToRgb<Sse2Lanes>};
