@@ -160,14 +160,17 @@ void Editor::apply() {
     if (!preview || !preview->image || !preview->image->pixels || !hsv) return;
     SetCursor(LoadCursorA(nullptr, IDC_WAIT));
     DibImage* image = preview->image;
-    memcpy(image->pixels, baselinePixels, preview->imageBytes);
-    memcpy(hsv->records, baselineHsv, hsv->byteSize);
     if (IsDlgButtonChecked(mainDialog, IDC_HSV_ENABLE) == BST_CHECKED) {
         const int hue = sliderPosition(IDC_HUE);
         const int saturation = sliderPosition(IDC_SAT);
         const int value = sliderPosition(IDC_VAL);
-        hsv->adjust(hue, saturation, value);
-        hsv->writeTo(image->pixels);
+        // Restores pixels and records from the baselines, adjusts and writes
+        // back, in one pass with the same results as the separate steps.
+        hsv->applyFrom(reinterpret_cast<const HsvPixel*>(baselineHsv), baselinePixels,
+                       image->pixels, hue, saturation, value);
+    } else {
+        memcpy(image->pixels, baselinePixels, preview->imageBytes);
+        memcpy(hsv->records, baselineHsv, hsv->byteSize);
     }
     SetCursor(LoadCursorA(nullptr, IDC_ARROW));
 }
