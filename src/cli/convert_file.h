@@ -1,7 +1,8 @@
-// One file through the program's own pipeline: load, take the HSV records,
-// adjust, write them back into the pixels, save. With the adjustment off the
-// loaded 24-bit pixels are saved as they are, as the program does with its
-// check box clear.
+// One file through the program's own pipeline: load, adjust every pixel as
+// the program's HSV records, adjust and write-back do (each pixel on its
+// own, in bands of rows on several threads, with no records kept), save.
+// With the adjustment off the loaded 24-bit pixels are saved as they are, as
+// the program does with its check box clear.
 #pragma once
 
 #include <string>

@@ -219,16 +219,16 @@ TEST(CliProgram, AFileThatCannotBeOpenedIsNamed) {
 }
 
 // The address-space limit makes the allocations fail for real: 64 MiB
-// leave room for the program and the file's two 12 MiB buffers but not for
-// the 96 MiB of HSV records of a 2000 × 2000 picture, nor for the second
-// 37 MiB buffer of a 3500 × 3500 one.
+// leave room for the program and the two 12 MiB buffers of a 2000 × 2000
+// picture (the adjustment keeps no HSV records: see the next test) but not
+// for the second 37 MiB buffer of a 3500 × 3500 one, adjusted or not.
 TEST(CliProgram, RunningOutOfMemorySaysSo) {
     struct Case {
         int32_t side;
         Settings settings;
         std::string cause;
     } cases[] = {
-        {2000, TURN_120, "out of memory (HSV records of 2000 x 2000 pixels)"},
+        {3500, TURN_120, "out of memory"},
         {3500, NO_ADJUSTMENT, "out of memory"},
     };
     for (const Case& c : cases) {
@@ -245,6 +245,20 @@ TEST(CliProgram, RunningOutOfMemorySaysSo) {
         // Without the limit the same command succeeds.
         EXPECT_EQ(cli(args).exitStatus, 0);
     }
+}
+
+// The adjustment needs no memory beyond the picture's two buffers: under the
+// same 64 MiB an adjusted 2000 × 2000 picture is written, as the program
+// would write it.
+TEST(CliProgram, AdjustingNeedsNoMemoryBeyondThePicture) {
+    TempDir dir;
+    const Bytes input = largeBmp24(2000);
+    writeBytes(dir.file("big.bmp"), input);
+    ChildLimits limits;
+    limits.addressSpaceBytes = 64ul << 20;
+    ChildResult r = cli(withSettings(TURN_120, {"-j", "1", dir.file("big.bmp"), "-o", dir.file("out.bmp")}), limits);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(readBytes(dir.file("out.bmp")), programOutput(input, TURN_120));
 }
 
 TEST(CliProgram, AnOutputThatCannotBeWrittenIsNamed) {

@@ -1,7 +1,8 @@
 // The row passes of the engine against the plain per-pixel functions over
 // every one of the 16,777,216 colours: rgbRowToHsv (build) against rgbToHsv,
 // hsvRowToRgb (writeTo) against hsvToRgb, and the one-pass Apply
-// (applyFrom) against shiftRecord then hsvToRgb for a table of shifts, each
+// (applyFrom) and the batch tool's records-free pass (shiftRgbRow) against
+// shiftRecord then hsvToRgb for a table of shifts, each
 // for every width of the passes the processor runs (SSE2, AVX2). Every
 // record must match to the bit and every pixel to the byte.
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "colour/colour_conversion.h"
 #include "colour/hsv_buffer.h"
 #include "colour/hsv_shift.h"
+#include "colour/rgb_shift.h"
 #include "colour/row_pass.h"
 #include "common/result_codes.h"
 #include "image/dib_image.h"
@@ -136,11 +138,12 @@ std::ostream& operator<<(std::ostream& out, const Shifts& s) {
 
 class ApplyCube : public testing::TestWithParam<Shifts> {};
 
-TEST_P(ApplyCube, OnePassGivesTheRecordsAndPixelsOfTheSteps) {
+TEST_P(ApplyCube, OnePassAndRecordsFreePassGiveTheRecordsAndPixelsOfTheSteps) {
     const Shifts s = GetParam();
     const HsvShift shift = makeHsvShift(s.hue, s.saturation, s.value);
     const std::vector<RowPassWidth> runs = widths();
     std::vector<uint64_t> recordsDiffer(runs.size(), 0), pixelsDiffer(runs.size(), 0);
+    std::vector<uint64_t> recordsFreeDiffer(runs.size(), 0);
     SliceRun run;
     std::vector<HsvPixel> expectedRecords(SLICE_COLOURS);
     std::vector<uint8_t> expectedPixels(run.out.size());
@@ -159,11 +162,16 @@ TEST_P(ApplyCube, OnePassGivesTheRecordsAndPixelsOfTheSteps) {
             for (uint32_t k = 0; k < SLICE_COLOURS; ++k)
                 recordsDiffer[w] += !sameBits(run.hsv.records[k], expectedRecords[k]);
             pixelsDiffer[w] += pixelsDiffering(run.out, expectedPixels);
+            // The slice's rows are contiguous (no padding): one run.
+            run.out = run.slice.pixels;
+            shiftRgbRow(run.out.data(), SLICE_COLOURS, shift);
+            recordsFreeDiffer[w] += pixelsDiffering(run.out, expectedPixels);
         }
     }
     for (size_t w = 0; w < runs.size(); ++w) {
         EXPECT_EQ(recordsDiffer[w], 0u) << "width " << runs[w];
         EXPECT_EQ(pixelsDiffer[w], 0u) << "width " << runs[w];
+        EXPECT_EQ(recordsFreeDiffer[w], 0u) << "width " << runs[w];
     }
 }
 
