@@ -47,6 +47,9 @@ std::string scratchPath() {
 #endif
 }
 
+// The one scratch file of this process, removed when it ends.
+void removeScratchFile() { removeFile(scratchPath().c_str()); }
+
 void adjustAndSave(DibImage& image, const Shifts& shifts) {
     HsvBuffer hsv;
     require(hsv.build(image.pixels, image.width, image.height) == RC_DONE);
@@ -55,6 +58,8 @@ void adjustAndSave(DibImage& image, const Shifts& shifts) {
     hsv.release();
 
     static const std::string path = scratchPath();
+    static const int cleanUp = atexit(removeScratchFile);
+    (void)cleanUp;
     require(image.save(path.c_str()) == IMG_OK);
     DibImage again;
     require(again.load(path.c_str()) == IMG_OK);
