@@ -2,6 +2,7 @@
 // either decode into an image that keeps its invariants or fail with one of
 // the reader's codes, without reading or writing outside a buffer.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,8 +13,14 @@
 
 namespace {
 
-void require(bool condition) {
-    if (!condition) abort();
+// Stops the run at a broken expectation, naming it, so that a crash report
+// says which check failed.
+#define require(condition) checkOrAbort((condition), #condition, __LINE__)
+
+void checkOrAbort(bool condition, const char* what, int line) {
+    if (condition) return;
+    fprintf(stderr, "fuzz check failed at line %d: %s\n", line, what);
+    abort();
 }
 
 void checkLoadedImage(const DibImage& image) {

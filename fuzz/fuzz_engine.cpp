@@ -4,6 +4,7 @@
 // write outside a buffer, and a decoded picture must come out as a complete
 // 24-bit file that reads back to the same pixels.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -22,8 +23,14 @@ namespace {
 // Keeps the work of one input small: larger pictures only repeat the walk.
 const uint32_t MAX_FUZZ_PIXELS = 1u << 20;
 
-void require(bool condition) {
-    if (!condition) abort();
+// Stops the run at a broken expectation, naming it, so that a crash report
+// says which check failed.
+#define require(condition) checkOrAbort((condition), #condition, __LINE__)
+
+void checkOrAbort(bool condition, const char* what, int line) {
+    if (condition) return;
+    fprintf(stderr, "fuzz check failed at line %d: %s\n", line, what);
+    abort();
 }
 
 struct Shifts {
