@@ -10,18 +10,9 @@
 #include "common/result_codes.h"
 #include "image/bmp_layout.h"
 #include "image/dib_image.h"
+#include "fuzz_check.h"
 
 namespace {
-
-// Stops the run at a broken expectation, naming it, so that a crash report
-// says which check failed.
-#define require(condition) checkOrAbort((condition), #condition, __LINE__)
-
-void checkOrAbort(bool condition, const char* what, int line) {
-    if (condition) return;
-    fprintf(stderr, "fuzz check failed at line %d: %s\n", line, what);
-    abort();
-}
 
 void checkLoadedImage(const DibImage& image) {
     require(image.pixels != nullptr && image.width > 0 && image.height > 0);

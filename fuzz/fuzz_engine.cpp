@@ -13,6 +13,7 @@
 #include "common/os.h"
 #include "common/result_codes.h"
 #include "image/dib_image.h"
+#include "fuzz_check.h"
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -22,16 +23,6 @@ namespace {
 
 // Keeps the work of one input small: larger pictures only repeat the walk.
 const uint32_t MAX_FUZZ_PIXELS = 1u << 20;
-
-// Stops the run at a broken expectation, naming it, so that a crash report
-// says which check failed.
-#define require(condition) checkOrAbort((condition), #condition, __LINE__)
-
-void checkOrAbort(bool condition, const char* what, int line) {
-    if (condition) return;
-    fprintf(stderr, "fuzz check failed at line %d: %s\n", line, what);
-    abort();
-}
 
 struct Shifts {
     int hue;
