@@ -18,10 +18,11 @@ namespace {
 const uint64_t MAX_PIXEL_BYTES = 0xFFFFFFFFu - bmp::HEADERS_BYTES - bmp::TRAILER_BYTES;
 
 // Zero bytes kept behind the file's own bytes. The preview hands the file's
-// info header to the platform, which reads up to 256 colour entries (or
-// three bit masks) behind it as the header's fields declare; behind a short
-// file they land here instead of outside the buffer.
-const uint32_t DRAWING_SLACK_BYTES = 256 * bmp::COLOUR_ENTRY_BYTES;
+// info header to the platform, which reads as much as that header declares:
+// up to 124 bytes of header, then up to 256 colour entries or three bit
+// masks. Behind a short file those reads land here instead of outside the
+// buffer.
+const uint32_t DRAWING_SLACK_BYTES = 2048;
 
 struct SourceRows {
     const uint8_t* first;  // the bottom row in the file

@@ -38,7 +38,7 @@ public:
     int32_t height;
     uint32_t pixelBytes;    // dibStride(width, 24) × height
     uint8_t* infoHeader;    // view into fileBytes at offset 14; null when the file is shorter
-    uint8_t* fileBytes;     // owned; the complete file as read, then 1 KiB of zero bytes
+    uint8_t* fileBytes;     // owned; the complete file as read, then 2 KiB of zero bytes
     uint8_t* fileHeader;    // view into fileBytes at offset 0
     uint32_t fileByteCount; // bytes of the file in fileBytes
 };
