@@ -6,7 +6,7 @@
 
 namespace {
 
-// One step of a 32-bit xorshift: fixed seed, same picture on every run.
+// One step of a 32-bit xorshift: fixed start value, same picture on every run.
 uint32_t nextRandom(uint32_t* state) {
     uint32_t x = *state;
     x ^= x << 13;

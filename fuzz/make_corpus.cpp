@@ -1,6 +1,6 @@
-// Writes the reader's seed corpus: one small file of each kind the reader
+// Writes the fuzzers' starting corpus: one small file of each kind the reader
 // meets, built with the same helpers as the tests.
-// Usage: make_seeds FOLDER
+// Usage: make_corpus FOLDER
 #include <cstdio>
 #include <string>
 
@@ -27,7 +27,7 @@ Bytes thirtyTwoBit() { return bmpFile(2, 2, 32, {}, {10, 20, 30, 255, 1, 2, 3, 4
 
 Bytes oneBit() { return bmpFile(8, 1, 1, {0, 0, 0, 0, 255, 255, 255, 0}, {0xAA, 0, 0, 0}); }
 
-struct Seed {
+struct StartingFile {
     const char* name;
     Bytes bytes;
 };
@@ -36,20 +36,20 @@ struct Seed {
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        fprintf(stderr, "usage: make_seeds FOLDER\n");
+        fprintf(stderr, "usage: make_corpus FOLDER\n");
         return 2;
     }
     Bytes truncated = colourfulBmp24(9, 5);
     truncated.resize(40);
-    const Seed seeds[] = {
+    const StartingFile files[] = {
         {"8bit-3x2.bmp", eightBit()},          {"8bit-short-palette.bmp", eightBitShortPalette()},
         {"16bit-3x2.bmp", sixteenBit()},        {"24bit-5x4.bmp", colourfulBmp24(5, 4)},
         {"24bit-17x9.bmp", colourfulBmp24(17, 9)}, {"32bit-2x2.bmp", thirtyTwoBit()},
         {"1bit-8x1.bmp", oneBit()},             {"24bit-truncated.bmp", truncated},
     };
-    for (const Seed& seed : seeds) {
-        const std::string path = std::string(argv[1]) + "/" + seed.name;
-        writeBytes(path, seed.bytes);
+    for (const StartingFile& file : files) {
+        const std::string path = std::string(argv[1]) + "/" + file.name;
+        writeBytes(path, file.bytes);
     }
     return 0;
 }
