@@ -58,6 +58,10 @@ bool flushFile(OsFile file) { return FlushFileBuffers(toHandle(file)) != 0; }
 void closeFile(OsFile file) { CloseHandle(toHandle(file)); }
 
 bool replaceFile(const char* from, const char* to) {
+    // Windows refuses to move over a read-only file; Wine does not, so the
+    // attribute is checked here as well.
+    const DWORD attributes = GetFileAttributesA(to);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 

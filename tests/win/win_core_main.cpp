@@ -1,7 +1,7 @@
 // Runs the tests, or, started by a test as a helper process, holds a file open.
 #include <gtest/gtest.h>
 
-int holdOpenIfAsked(int argc, char** argv);
+#include "win/locking_process.h"
 
 int main(int argc, char** argv) {
     int helperResult = holdOpenIfAsked(argc, argv);
