@@ -12,6 +12,13 @@
 
 namespace {
 
+// Blue, green and red byte indices of a pick, and a fourth byte that
+// the shuffle sets to zero.
+constexpr int32_t pickControl(int s) {
+    return SECTOR_PICKS[s][0] | SECTOR_PICKS[s][1] << 8 |
+           SECTOR_PICKS[s][2] << 16 | static_cast<int32_t>(0x80000000u);
+}
+
 struct Avx2Lanes {
     typedef double D __attribute__((vector_size(32)));
     static const int N = 4;
@@ -21,6 +28,20 @@ struct Avx2Lanes {
     template <class Mask>
     static bool all(Mask m) {
         return _mm256_movemask_pd((__m256d)m) == 15;
+    }
+
+    // x truncated, for x whole or not, of magnitude below 2^31: rounded
+    // toward zero in doubles; asInt gets the same number converted from x
+    // itself, independently of the rounding.
+    static D whole(D x) { return (D)_mm256_round_pd((__m256d)x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
+    static D whole(D x, Int4* asInt) {
+        *asInt = toInt(x);
+        return whole(x);
+    }
+    // x < 0 ? 0 : (x > 1 ? 1 : x): MAXPD(0, x) is 0 > x ? 0 : x, MINPD(1, y)
+    // is 1 < y ? 1 : y.
+    static D clampUnit(D x) {
+        return (D)_mm256_min_pd(_mm256_set1_pd(1.0), _mm256_max_pd(_mm256_setzero_pd(), (__m256d)x));
     }
 
     // Records k .. k + 3: twelve doubles h0 s0 v0 h1 | s1 v1 h2 s2 | v2 h3 s3 v3,
@@ -47,15 +68,16 @@ struct Avx2Lanes {
         _mm256_storeu_pd(d + 8, _mm256_blend_pd(_mm256_blend_pd(z, x, 2), y, 4));  // v2 h3 s3 v3
     }
 
-    // Each lane's sector names a byte shuffle that takes blue, green and red
-    // out of its packed word; a second shuffle closes the gaps, and the
-    // twelve bytes are stored as eight and four.
-    static void storePixels(Int4 word, Int4 sector, uint8_t* bgr) {
-        alignas(32) static const int32_t controls[8] = {
-            pickControl(0), pickControl(1), pickControl(2), pickControl(3), pickControl(4), pickControl(5), 0, 0};
+    // Each lane's pick (its sector, or the grey) names a byte shuffle that
+    // takes blue, green and red out of its packed word; a second shuffle
+    // closes the gaps, and the twelve bytes are stored as eight and four.
+    static void storePixels(Int4 word, Int4 picks, uint8_t* bgr) {
+        alignas(32) static constexpr int32_t controls[8] = {pickControl(0), pickControl(1), pickControl(2),
+                                                            pickControl(3), pickControl(4), pickControl(5),
+                                                            pickControl(GREY_PICK), 0};
         const __m256i table = _mm256_load_si256(reinterpret_cast<const __m256i*>(controls));
         const __m128i control = _mm256_castsi256_si128(
-            _mm256_permutevar8x32_epi32(table, _mm256_castsi128_si256((__m128i)sector)));
+            _mm256_permutevar8x32_epi32(table, _mm256_castsi128_si256((__m128i)picks)));
         // Lane k's byte indices count from its own word: add 4k.
         const __m128i lanes = _mm_setr_epi32(0, 0x040404, 0x080808, 0x0C0C0C);
         const __m128i picked = _mm_shuffle_epi8((__m128i)word, _mm_add_epi32(control, lanes));
@@ -64,13 +86,6 @@ struct Avx2Lanes {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(bgr), packed);
         const int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(packed, 8));
         __builtin_memcpy(bgr + 8, &last, 4);
-    }
-
-    // Blue, green and red byte indices of a sector, and a fourth byte that
-    // the shuffle sets to zero.
-    static constexpr int32_t pickControl(int s) {
-        return SECTOR_PICKS[s][0] | SECTOR_PICKS[s][1] << 8 |
-               SECTOR_PICKS[s][2] << 16 | static_cast<int32_t>(0x80000000u);
     }
 };
 

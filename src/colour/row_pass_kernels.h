@@ -35,7 +35,15 @@
 //   h div 60 for every whole h 0..359 (the tests check all 360).
 // - p, q and t are 0..255, so they travel packed in one 32-bit word
 //   v | p << 8 | q << 16 | t << 24, from which each sector picks its bytes.
-//   Where s is 0 all four bytes are v, which every sector then picks.
+//   Where s is 0 a seventh pick takes v for all three channels.
+// - Whole numbers below 2^31 are truncated either by a round trip through
+//   32-bit integers or, where the instruction set has it, by rounding toward
+//   zero in doubles (Lanes::whole): the same value either way.
+// - The hue turn adds and wraps in doubles: whole numbers 0..719, exact.
+// - Saturation and value are clamped as max(0, x) then min(1, x), where
+//   max(a, b) is a > b ? a : b and min(a, b) is a < b ? a : b: clampUnit's
+//   tests in the same order with the same operands, so a -0.0 sum stays
+//   -0.0 as there.
 #pragma once
 
 #include <cstdint>
@@ -51,8 +59,18 @@ typedef int32_t Int4 __attribute__((vector_size(16)));
 
 // Byte of the packed word (0 v, 1 p, 2 q, 3 t) that becomes blue, green and
 // red in each sector: hsvToRgb's table of (red, green, blue) = (v, t, p),
-// (q, v, p), (p, v, t), (p, q, v), (t, p, v), (v, p, q).
-constexpr uint8_t SECTOR_PICKS[6][3] = {{1, 3, 0}, {1, 0, 2}, {3, 0, 1}, {0, 2, 1}, {0, 1, 3}, {2, 1, 0}};
+// (q, v, p), (p, v, t), (p, q, v), (t, p, v), (v, p, q); then the grey of
+// a zero saturation, (v, v, v).
+constexpr int GREY_PICK = 6;
+constexpr uint8_t SECTOR_PICKS[7][3] = {{1, 3, 0}, {1, 0, 2}, {3, 0, 1}, {0, 2, 1},
+                                        {0, 1, 3}, {2, 1, 0}, {0, 0, 0}};
+
+// The shift with its whole degrees as a double, held in locals for the row.
+struct DoubleShift {
+    double hue;
+    double saturation;
+    double value;
+};
 
 template <class Lanes>
 struct RowPass {
@@ -97,19 +115,20 @@ struct RowPass {
     // hsvToRgb for N records with whole hues 0..359 and saturations and
     // values in 0..1.
     static void wholeToRgb(D h, D saturation, D value, uint8_t* bgr) {
-        const Int4 si = Lanes::toInt(saturation * 255.0 + 0.5);
-        const Int4 vi = Lanes::toInt(value * 255.0 + 0.5);
-        const D s = Lanes::toDouble(si), v = Lanes::toDouble(vi);
-        const Int4 sectorInt = Lanes::toInt(h * colour::k60);
-        const D f = h * 6.0 - Lanes::toDouble(sectorInt) * 360.0;
+        const D s = Lanes::whole(saturation * 255.0 + 0.5);
+        Int4 vi;
+        const D v = Lanes::whole(value * 255.0 + 0.5, &vi);
+        const D sixtieths = h * colour::k60;
+        const D sector = Lanes::whole(sixtieths);
+        const D f = h * 6.0 - sector * 360.0;
 
         const Int4 p = Lanes::toInt(((255.0 - s) * v) * colour::k255);
         const Int4 q = Lanes::toInt(((255.0 - (f * s) * colour::k360) * v) * colour::k255);
         const Int4 t = Lanes::toInt(((255.0 - ((360.0 - f) * s) * colour::k360) * v) * colour::k255);
         const Int4 packed = vi | (p << 8) | (q << 16) | (t << 24);
-        const Int4 vv = vi | (vi << 8);
-        const Int4 word = (si == 0) ? (vv | (vv << 16)) : packed;
-        Lanes::storePixels(word, sectorInt, bgr);
+        // The pick: the sector, or the grey where s is 0.
+        const Int4 pick = Lanes::toInt((s == 0.0) ? D{} + double(GREY_PICK) : sixtieths);
+        Lanes::storePixels(packed, pick, bgr);
     }
 
     // writeTo for N records; false, having done nothing, when one lies
@@ -122,13 +141,13 @@ struct RowPass {
         if (!Lanes::all((rounding >= 0.0) & (rounding < 360.0) & (saturation >= 0.0) &
                         (saturation <= 1.0) & (value >= 0.0) & (value <= 1.0)))
             return false;
-        wholeToRgb(Lanes::toDouble(Lanes::toInt(rounding)), saturation, value, bgr);
+        wholeToRgb(Lanes::whole(rounding), saturation, value, bgr);
         return true;
     }
 
     // shiftRecord, then writeTo, for N records; false, having done nothing,
     // when a hue lies outside the range of the fast pass.
-    static bool shiftToRgb(const HsvPixel* records, const HsvShift& shift, HsvPixel* adjusted,
+    static bool shiftToRgb(const HsvPixel* records, const DoubleShift& shift, HsvPixel* adjusted,
                            uint8_t* bgr) {
         D hue, saturation, value;
         Lanes::loadRecords(records, &hue, &saturation, &value);
@@ -137,14 +156,10 @@ struct RowPass {
         if (!Lanes::all((rounding >= 0.0) & (rounding < 361.0))) return false;
         // Whole degree plus a shift of 0..359: 0..719, so mod 360 is one
         // conditional subtraction.
-        Int4 turned = Lanes::toInt(rounding) + shift.hue;
-        turned = (turned > 359) ? turned - 360 : turned;
-        const D one = D{} + 1.0;
-        hue = Lanes::toDouble(turned);
-        saturation = shift.saturation + saturation;
-        saturation = (saturation < 0.0) ? D{} : ((saturation > 1.0) ? one : saturation);
-        value = shift.value + value;
-        value = (value < 0.0) ? D{} : ((value > 1.0) ? one : value);
+        const D turned = Lanes::whole(rounding) + shift.hue;
+        hue = (turned >= 360.0) ? turned - 360.0 : turned;
+        saturation = Lanes::clampUnit(shift.saturation + saturation);
+        value = Lanes::clampUnit(shift.value + value);
         if (adjusted) Lanes::storeRecords(adjusted, hue, saturation, value);
         wholeToRgb(hue, saturation, value, bgr);
         return true;
@@ -191,9 +206,10 @@ template <class Lanes>
 void shiftedRowToRgb(const HsvPixel* records, uint32_t count, const HsvShift& shift,
                      HsvPixel* adjusted, uint8_t* bgr) {
     const uint32_t n = Lanes::N;
+    const DoubleShift blockShift = {static_cast<double>(shift.hue), shift.saturation, shift.value};
     uint32_t i = 0;
     for (; i + n <= count; i += n) {
-        if (RowPass<Lanes>::shiftToRgb(records + i, shift, adjusted ? adjusted + i : nullptr, bgr + 3 * i))
+        if (RowPass<Lanes>::shiftToRgb(records + i, blockShift, adjusted ? adjusted + i : nullptr, bgr + 3 * i))
             continue;
         for (uint32_t k = i; k < i + n; ++k)
             plainShiftToRgb(records[k], shift, adjusted ? adjusted + k : nullptr, bgr + 3 * k);

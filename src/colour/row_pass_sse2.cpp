@@ -19,6 +19,22 @@ struct Sse2Lanes {
         return _mm_movemask_pd((__m128d)m) == 3;
     }
 
+    // x truncated, for x whole or not, of magnitude below 2^31; asInt gets
+    // the same number as an integer.
+    static D whole(D x, Int4* asInt) {
+        *asInt = toInt(x);
+        return toDouble(*asInt);
+    }
+    static D whole(D x) {
+        Int4 asInt;
+        return whole(x, &asInt);
+    }
+    // x < 0 ? 0 : (x > 1 ? 1 : x): MAXPD(0, x) is 0 > x ? 0 : x, MINPD(1, y)
+    // is 1 < y ? 1 : y.
+    static D clampUnit(D x) {
+        return (D)_mm_min_pd(_mm_set1_pd(1.0), _mm_max_pd(_mm_setzero_pd(), (__m128d)x));
+    }
+
     // Records k and k + 1: six doubles in memory order h0 s0 v0 h1 s1 v1.
     static void loadRecords(const HsvPixel* records, D* hue, D* saturation, D* value) {
         const double* d = &records->hue;
@@ -36,10 +52,11 @@ struct Sse2Lanes {
         _mm_storeu_pd(d + 4, _mm_unpackhi_pd(s, v));
     }
 
-    // Each pixel's three bytes picked from its packed word by its sector.
-    static void storePixels(Int4 word, Int4 sector, uint8_t* bgr) {
+    // Each pixel's three bytes picked from its packed word by its pick (its
+    // sector, or the grey).
+    static void storePixels(Int4 word, Int4 picks, uint8_t* bgr) {
         for (int k = 0; k < N; ++k, bgr += 3) {
-            const uint8_t* pick = SECTOR_PICKS[sector[k]];
+            const uint8_t* pick = SECTOR_PICKS[picks[k]];
             const uint32_t w = static_cast<uint32_t>(word[k]);
             bgr[0] = static_cast<uint8_t>(w >> (8 * pick[0]));
             bgr[1] = static_cast<uint8_t>(w >> (8 * pick[1]));
