@@ -81,7 +81,12 @@ void closeFile(OsFile file) { close(toFd(file)); }
 
 bool replaceFile(const char* from, const char* to) {
     // rename() would replace a read-only file; Windows refuses, and so do we.
-    if (access(to, F_OK) == 0 && access(to, W_OK) != 0) return false;
+    // The write bits are looked at too: for root, access() grants writing
+    // whatever they say.
+    struct stat target;
+    if (stat(to, &target) == 0 &&
+        (access(to, W_OK) != 0 || (target.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0))
+        return false;
     return rename(from, to) == 0;
 }
 

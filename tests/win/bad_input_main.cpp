@@ -1,4 +1,4 @@
-// Runs the bad-input tests, or, started by a test as a helper process,
+// Runs the bad-input tests of the program and of tonvale-cli.exe, or, started by a test as a helper process,
 // holds a file open. The trackbar class is registered first, as the
 // program's entry does.
 #include <gtest/gtest.h>

@@ -17,6 +17,7 @@
 #include "ui/preview_window.h"
 #include "win/locking_process.h"
 #include "win/main_dialog_fixture.h"
+#include "win/win_files.h"
 #include "win/win_text.h"
 
 namespace {
@@ -100,29 +101,6 @@ std::vector<std::string> filesIn(const std::string& folder) {
     return names;
 }
 
-// Files through the ANSI functions, so that code page 932 names reach the
-// file system as the program's own do.
-Bytes readWin(const std::string& path) {
-    Bytes bytes;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return bytes;
-    bytes.resize(GetFileSize(file, nullptr));
-    DWORD got = 0;
-    if (!bytes.empty()) ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
-    bytes.resize(got);
-    CloseHandle(file);
-    return bytes;
-}
-
-bool writeWin(const std::string& path, const Bytes& bytes) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const bool ok = bytes.empty() || WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-    return ok && written == bytes.size();
-}
-
 // A name that makes dir\name exactly length bytes long.
 std::string nameForPathOf(const std::string& dir, size_t length, const char* extension) {
     const size_t nameLength = length - dir.size() - 1;
@@ -130,14 +108,6 @@ std::string nameForPathOf(const std::string& dir, size_t length, const char* ext
 }
 
 std::string pathOf(const TempDir& dir, const std::string& name) { return dir.path() + "\\" + name; }
-
-// The file as the program saves it: bfSize counts four trailing zero bytes.
-Bytes savedForm(const Bytes& file) {
-    Bytes saved = file;
-    putLe32(saved, 2, static_cast<uint32_t>(file.size() + 4));
-    saved.insert(saved.end(), 4, 0);
-    return saved;
-}
 
 }  // namespace
 
@@ -188,7 +158,9 @@ TEST_F(BadInput, FilesThatCannotBeLoadedShowTheOpenFailureAndAreLeftAsTheyWere) 
                 if (row.onTheWay) row.onTheWay(path);
             });
             LockingProcess* holder = row.heldOpen ? new LockingProcess(path) : nullptr;
-            if (holder) EXPECT_TRUE(holder->holding());
+            if (holder) {
+                EXPECT_TRUE(holder->holding());
+            }
             Answered answered = run(IDC_BROWSE, {chooseFile(path)}, &message);
             delete holder;
             EXPECT_TRUE(answered.allAnswered);
@@ -200,7 +172,9 @@ TEST_F(BadInput, FilesThatCannotBeLoadedShowTheOpenFailureAndAreLeftAsTheyWere) 
         ASSERT_NE(editor.preview, nullptr);
         EXPECT_FALSE(IsWindowVisible(editor.preview->dialogWindow));
         EXPECT_EQ(editor.preview->image->pixels, nullptr);
-        if (!row.onTheWay) EXPECT_EQ(readWin(path), row.file);
+        if (!row.onTheWay) {
+            EXPECT_EQ(readWin(path), row.file);
+        }
         RemoveDirectoryA(path.c_str());
         DeleteFileA(path.c_str());
     }
@@ -241,7 +215,9 @@ TEST_F(BadInput, TheFileDialogsRefuseWhatIsNoFileOrNoFolder) {
         EXPECT_TRUE(answered.unexpected.empty());
         EXPECT_EQ(message, "");
         EXPECT_EQ(warning.seen, row.warns);
-        if (row.warns) EXPECT_NE(warning.text, "");
+        if (row.warns) {
+            EXPECT_NE(warning.text, "");
+        }
         // The picture shown before is still there.
         ASSERT_NE(editor.preview, nullptr);
         EXPECT_TRUE(IsWindowVisible(editor.preview->dialogWindow));
@@ -273,7 +249,9 @@ TEST_F(BadInput, SavesThatCannotReplaceTheTargetShowTheUnknownErrorAndKeepIt) {
         std::string message;
         {
             LockingProcess* holder = row.heldOpen ? new LockingProcess(target) : nullptr;
-            if (holder) EXPECT_TRUE(holder->holding());
+            if (holder) {
+                EXPECT_TRUE(holder->holding());
+            }
             // The save dialog asks before overwriting: yes.
             Answered answered = run(IDC_SAVE, {chooseFile(target), pressButton(IDYES)}, &message);
             delete holder;
@@ -283,7 +261,9 @@ TEST_F(BadInput, SavesThatCannotReplaceTheTargetShowTheUnknownErrorAndKeepIt) {
         EXPECT_EQ(message, UNKNOWN_ERROR);
         EXPECT_EQ(readWin(target), old);
         EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"picture.bmp", "target.bmp"}));
-        if (row.readOnly) EXPECT_TRUE(GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_READONLY);
+        if (row.readOnly) {
+            EXPECT_TRUE(GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_READONLY);
+        }
         SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileA(target.c_str());
     }

@@ -32,6 +32,7 @@
 #include "ui/preview_window.h"
 #include "win/main_dialog_fixture.h"
 #include "win/process_memory.h"
+#include "win/win_files.h"
 #include "win/win_text.h"
 
 namespace {
@@ -73,24 +74,12 @@ bool enoughPhysicalMemory() {
     return GlobalMemoryStatusEx(&status) && status.ullAvailPhys >= PHYSICAL_NEEDED;
 }
 
-// An 8-bit file of width × height whose rows are all index 0 (palette entry
-// 0 a dark blue): the rows are left as a hole in the file, so that it takes
-// no time to write and no room on the disk.
+// An 8-bit picture of width × height whose rows are all index 0, palette
+// entry 0 a dark blue.
 bool writeHollow8BitBmp(const std::string& path, int32_t width, int32_t height) {
     Bytes palette(256 * 4, 0);
     palette[0] = 90;
-    const uint64_t rows = static_cast<uint64_t>(dibStride(width, 8)) * static_cast<uint32_t>(height);
-    const Bytes head = bmpFile(width, height, 8, palette, {});
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    bool ok = WriteFile(file, head.data(), static_cast<DWORD>(head.size()), &written, nullptr) &&
-              written == head.size();
-    LARGE_INTEGER end;
-    end.QuadPart = static_cast<LONGLONG>(head.size() + rows);
-    ok = ok && SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
-    return CloseHandle(file) && ok;
+    return writeHollowBmp(path, width, height, 8, palette);
 }
 
 struct Memory {

@@ -1,0 +1,165 @@
+// tonvale-cli.exe, the Windows batch tool, run as a child process on bad
+// input and in odd places that only Windows has: files held open without
+// sharing, read-only attributes, code page 932 names whose second byte is a
+// backslash, and a picture too large for a 32-bit process.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "support/bmp_builder.h"
+#include "support/temp_dir.h"
+#include "win/locking_process.h"
+#include "win/win_files.h"
+
+namespace {
+
+struct CliRun {
+    DWORD exitCode;
+    std::string err;  // standard error and output, as the tool wrote them
+    bool ended;       // false when it had to be stopped after 60 s
+};
+
+std::string cliPath() {
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string path = self;
+    return path.substr(0, path.find_last_of('\\') + 1) + "tonvale-cli.exe";
+}
+
+// Runs the tool with args (each quoted) and collects what it writes.
+CliRun runCli(const std::vector<std::string>& args) {
+    std::string commandLine = "\"" + cliPath() + "\"";
+    for (const std::string& arg : args) commandLine += " \"" + arg + "\"";
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    CliRun run = {~0u, "", false};
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return run;
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = writeEnd;
+    PROCESS_INFORMATION process = {};
+    const bool started = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                        nullptr, nullptr, &startup, &process);
+    CloseHandle(writeEnd);
+    if (started) {
+        // The pipe ends when the tool exits; a stuck tool is ended after 60 s.
+        const DWORD deadline = GetTickCount() + 60000;
+        char buffer[4096];
+        for (;;) {
+            DWORD available = 0;
+            if (!PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr)) break;
+            DWORD got = 0;
+            if (available > 0 && ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr)) {
+                run.err.append(buffer, got);
+                continue;
+            }
+            if (static_cast<LONG>(GetTickCount() - deadline) > 0) {
+                TerminateProcess(process.hProcess, 255);
+                break;
+            }
+            Sleep(10);
+        }
+        run.ended = WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0 &&
+                    static_cast<LONG>(GetTickCount() - deadline) <= 0;
+        GetExitCodeProcess(process.hProcess, &run.exitCode);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    CloseHandle(readEnd);
+    return run;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+const Bytes PICTURE = colourfulBmp24(5, 3);
+
+}  // namespace
+
+// Each row: an input or output that another process or the file's
+// attributes keep from the tool. It names the file and the cause, exits
+// with 1, and the file keeps its bytes.
+TEST(CliUnderWine, FilesKeptFromTheToolAreNamedAndKeepTheirBytes) {
+    struct Row {
+        const char* what;
+        bool lockInput, lockOutput, readOnlyOutput;
+        const char* cause;
+    } rows[] = {
+        {"an input held open without sharing", true, false, false, "in.bmp: cannot open"},
+        {"a target held open without sharing", false, true, false, "old.bmp: cannot write"},
+        {"a read-only target", false, false, true, "old.bmp: cannot write"},
+    };
+    const Bytes old = {'o', 'l', 'd'};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir dir;
+        const std::string input = dir.file("in.bmp"), output = dir.file("old.bmp");
+        ASSERT_TRUE(writeWin(input, PICTURE));
+        ASSERT_TRUE(writeWin(output, old));
+        if (row.readOnlyOutput) SetFileAttributesA(output.c_str(), FILE_ATTRIBUTE_READONLY);
+        CliRun run;
+        {
+            LockingProcess* holder = nullptr;
+            if (row.lockInput || row.lockOutput) holder = new LockingProcess(row.lockInput ? input : output);
+            if (holder) {
+                EXPECT_TRUE(holder->holding());
+            }
+            run = runCli({"--force", "--hue", "30", input, "-o", output});
+            delete holder;
+        }
+        EXPECT_TRUE(run.ended);
+        EXPECT_EQ(run.exitCode, 1u);
+        EXPECT_TRUE(contains(run.err, row.cause)) << run.err;
+        EXPECT_EQ(readWin(output), old);
+        EXPECT_EQ(readWin(input), PICTURE);
+        SetFileAttributesA(output.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+// 表示\表.bmp into the folder 出力: the output is named after the whole
+// file name 表.bmp, although its second byte 0x5C is a backslash.
+TEST(CliUnderWine, DoubleByteNamesKeepTheirSecondBytes) {
+    TempDir dir;
+    const std::string omote = "\x95\x5c";                          // 表
+    const std::string folder = dir.path() + "\\" + omote + "\x8e\xa6";  // 表示
+    const std::string outFolder = dir.path() + "\\\x8f\x6f\x97\xcd";  // 出力
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(outFolder.c_str(), nullptr));
+    const std::string input = folder + "\\" + omote + ".bmp";
+    ASSERT_TRUE(writeWin(input, PICTURE));
+    CliRun run = runCli({input, "-d", outFolder});
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_EQ(readWin(outFolder + "\\" + omote + ".bmp"), savedForm(PICTURE));
+    DeleteFileA((outFolder + "\\" + omote + ".bmp").c_str());
+    DeleteFileA(input.c_str());
+    RemoveDirectoryA(folder.c_str());
+    RemoveDirectoryA(outFolder.c_str());
+}
+
+// A 32768 × 32768 picture needs a 3 GB block for its file alone, which no
+// 32-bit process has: the tool says it ran out of memory and goes on with
+// the next file, which is written.
+TEST(CliUnderWine, APictureTooLargeForMemoryIsReportedAndTheNextIsWritten) {
+    TempDir dir;
+    const std::string huge = dir.file("huge.bmp"), small = dir.file("small.bmp");
+    ASSERT_TRUE(writeHollowBmp(huge, 32768, 32768, 24, {}));
+    ASSERT_TRUE(writeWin(small, PICTURE));
+    const std::string out = dir.file("out");
+    ASSERT_TRUE(CreateDirectoryA(out.c_str(), nullptr));
+    CliRun run = runCli({huge, small, "-d", out});
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_TRUE(contains(run.err, huge + ": out of memory")) << run.err;
+    EXPECT_TRUE(contains(run.err, "1 of 2 files failed")) << run.err;
+    EXPECT_FALSE(exists(out + "\\huge.bmp"));
+    EXPECT_EQ(readWin(out + "\\small.bmp"), savedForm(PICTURE));
+    DeleteFileA(huge.c_str());
+}
