@@ -1,0 +1,154 @@
+// Soak: the real tonvale.exe through many Browse -> Apply -> Save -> preview
+// close cycles, driven from this process as in the journeys. After each
+// cycle the program's GDI and USER object counts (GetGuiResources) and its
+// private bytes (GetProcessMemoryInfo) are recorded; after the first cycles
+// they must stay flat. A leak of one bitmap, window, icon or buffer a cycle
+// shows as a count or a size that keeps climbing.
+//
+//   tonvale_e2e_soak.exe --cycles 300
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "e2e/pictures.h"
+#include "e2e/user_driver.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+int cycles = 300;
+
+// From this cycle on the figures must not move: the first cycles fill the
+// caches that the system keeps for a process (the file dialogs' shell
+// objects, the heap's free lists, fonts).
+const int SETTLED_CYCLE = 20;
+
+// Private bytes may differ by this much between the settled cycle and the
+// last one. The process's heap is not compacted, so the same work can end
+// with a few pages more or less committed depending on where the blocks of
+// the last cycle landed; one cycle's buffers for the 64 x 16 picture are far
+// smaller than a page (3 KiB of pixels, 24 KiB of HSV records), so a leak of them would need many cycles to cross
+// this, but the buffers of 280 cycles (27 KiB each, plus the dialogs'
+// own allocations) would. 64 KiB is one allocation granule of the system.
+const size_t PRIVATE_BYTES_TOLERANCE = 64 * 1024;
+
+const int IDC_BROWSE = 1001, IDC_SAVE = 1002, IDC_UPDATE = 1006, IDC_HSV_ENABLE = 1011;
+
+// Waits for a box of the program and returns it, or fails the test.
+HWND nextBox(const RunningProgram& program) {
+    SeenBox box = waitForBox(program);
+    EXPECT_NE(box.window, nullptr) << "no dialog appeared";
+    return box.window;
+}
+
+bool gone(HWND window) { return waitUntil([&] { return !IsWindow(window) || !IsWindowVisible(window); }); }
+
+TEST(Soak, BrowseApplySaveAndPreviewCloseCyclesLeaveTheProgramsResourcesFlat) {
+    TempDir dir;
+    const std::string input = dir.file("soak.bmp");
+    // Wide enough for the caption's buttons, so that the close box can be clicked.
+    writeBytes(input, picture24(64, 16));
+    const Bytes expected = referenceFile(input, Settings{true, 120, 10, -10}, dir.file("expected.bmp"));
+    ASSERT_FALSE(expected.empty());
+
+    RunningProgram program;
+    ASSERT_TRUE(program.started());
+    HWND dialog = program.dialog;
+    // The settings of every Apply: check box on, hue 120, saturation +10,
+    // value -10, set with the keyboard once (Tab from Browse to each slider).
+    click(dialog, IDC_HSV_ENABLE);  // applies nothing yet: no picture
+    program.settle();
+    program.pressKey(VK_TAB);  // the check box has the focus after the click
+    program.settle();
+    for (int i = 0; i < 6; ++i) program.pressKey(VK_NEXT);    // six pages of 18
+    for (int i = 0; i < 12; ++i) program.pressKey(VK_RIGHT);  // and twelve steps
+    program.pressKey(VK_TAB);
+    program.settle();
+    program.pressKey(VK_NEXT);
+    program.pressKey(VK_TAB);
+    program.settle();
+    program.pressKey(VK_PRIOR);
+    ASSERT_TRUE(waitUntil([&] {
+        return itemText(dialog, 1005) == "120" && itemText(dialog, 1008) == "10" && itemText(dialog, 1010) == "-10";
+    }));
+
+    std::vector<ProcessResources> figures;
+    ProcessResources withDialogOpen, withPreview;  // in the first cycle
+    printf("measured by %s\n", processResources(program.process).measuredBy);
+    const DWORD start = GetTickCount();
+    for (int cycle = 1; cycle <= cycles; ++cycle) {
+        // Browse.
+        click(dialog, IDC_BROWSE);
+        HWND open = nextBox(program);
+        ASSERT_NE(open, nullptr) << "cycle " << cycle;
+        if (cycle == 1) withDialogOpen = processResources(program.process);
+        answerFileDialog(open, input);
+        ASSERT_TRUE(gone(open)) << "cycle " << cycle;
+        HWND preview = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (preview = program.preview()) != nullptr; })) << "cycle " << cycle;
+        // Apply. The program takes the clicks in the order they come, so
+        // the Save below finds the Apply done.
+        click(dialog, IDC_UPDATE);
+        // Save, to a new name each time (the journeys test the prompt).
+        const std::string output = dir.file("out" + std::to_string(cycle) + ".bmp");
+        click(dialog, IDC_SAVE);
+        HWND save = nextBox(program);
+        ASSERT_NE(save, nullptr) << "cycle " << cycle;
+        answerFileDialog(save, output);
+        ASSERT_TRUE(gone(save)) << "cycle " << cycle;
+        ASSERT_TRUE(waitUntil([&] { return readBytes(output) == expected; }))
+            << "cycle " << cycle << ": the saved file differs from tonvale-cli's";
+        DeleteFileA(output.c_str());
+        if (cycle == 1) withPreview = processResources(program.process);
+        // The preview's close box.
+        const POINT closeBox = closeBoxPoint(preview);
+        mouseClick(closeBox.x, closeBox.y);
+        ASSERT_TRUE(waitUntil([&] { return !IsWindow(preview); })) << "cycle " << cycle;
+        program.settle(0);
+
+        figures.push_back(processResources(program.process));
+        const ProcessResources& now = figures.back();
+        if (cycle == 1 || cycle % 20 == 0 || cycle == cycles)
+            printf("cycle %4d: GDI %4lu  USER %4lu  private %8zu bytes  (%.1f s)\n", cycle, now.gdiObjects,
+                   now.userObjects, now.privateBytes, (GetTickCount() - start) / 1000.0);
+        fflush(stdout);
+    }
+
+    // The measures see what the program holds: the open dialog's windows and
+    // GDI objects, the preview's window.
+    EXPECT_GT(withDialogOpen.gdiObjects, figures[0].gdiObjects);
+    EXPECT_GT(withDialogOpen.userObjects, figures[0].userObjects);
+    EXPECT_GT(withPreview.userObjects, figures[0].userObjects);
+
+    ASSERT_GT(cycles, SETTLED_CYCLE) << "too few cycles to judge";
+    const ProcessResources& settled = figures[SETTLED_CYCLE - 1];
+    const ProcessResources& last = figures.back();
+    EXPECT_GT(last.gdiObjects, 0u) << "no GDI objects counted: nothing to compare";
+    EXPECT_EQ(last.gdiObjects, settled.gdiObjects);
+    EXPECT_EQ(last.userObjects, settled.userObjects);
+    EXPECT_GT(last.privateBytes, 0u);
+    EXPECT_LE(last.privateBytes, settled.privateBytes + PRIVATE_BYTES_TOLERANCE)
+        << "private bytes grew from " << settled.privateBytes << " to " << last.privateBytes;
+    // And no count ever climbed above the settled one on the way.
+    for (int cycle = SETTLED_CYCLE; cycle <= cycles; ++cycle) {
+        EXPECT_LE(figures[cycle - 1].gdiObjects, settled.gdiObjects) << "cycle " << cycle;
+        EXPECT_LE(figures[cycle - 1].userObjects, settled.userObjects) << "cycle " << cycle;
+    }
+
+    click(dialog, 1003);  // Exit
+    ASSERT_TRUE(program.waitForExit());
+    EXPECT_EQ(program.exitCode(), 0u);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i + 1 < argc; ++i)
+        if (strcmp(argv[i], "--cycles") == 0) cycles = atoi(argv[i + 1]);
+    return RUN_ALL_TESTS();
+}
