@@ -154,13 +154,7 @@ protected:
     }
 
     // Moves the focus with Tab until it is on control id.
-    void tabTo(int id) {
-        for (int i = 0; i < 12 && GetDlgCtrlID(program->focus()) != id; ++i) {
-            program->pressKey(VK_TAB);
-            program->settle();
-        }
-        ASSERT_EQ(GetDlgCtrlID(program->focus()), id);
-    }
+    void tabTo(int id) { ASSERT_TRUE(program->tabTo(id)) << "Tab did not reach control " << id; }
 
     // Presses key count times and waits until label shows expected.
     void keys(UINT key, int count, int label, const std::string& expected) {
@@ -285,6 +279,7 @@ TEST_F(Journey, AdjustWithKeyboardCheckBoxEnterAndUpdateThenSave) {
     expectPreviewShows(plain);
     click(dialog(), IDC_HSV_ENABLE);
     expectPreviewShows(adjusted);
+    ASSERT_TRUE(waitUntil([&] { return GetDlgCtrlID(program->focus()) == IDC_HSV_ENABLE; }));
 
     // Enter on a slider applies the current settings.
     tabTo(IDC_HUE);

@@ -61,16 +61,15 @@ TEST(Soak, BrowseApplySaveAndPreviewCloseCyclesLeaveTheProgramsResourcesFlat) {
     // The settings of every Apply: check box on, hue 120, saturation +10,
     // value -10, set with the keyboard once (Tab from Browse to each slider).
     click(dialog, IDC_HSV_ENABLE);  // applies nothing yet: no picture
-    program.settle();
-    program.pressKey(VK_TAB);  // the check box has the focus after the click
-    program.settle();
+    ASSERT_TRUE(waitUntil([&] { return GetDlgCtrlID(program.focus()) == IDC_HSV_ENABLE; }));
+    ASSERT_TRUE(program.tabTo(1004));  // hue
     for (int i = 0; i < 6; ++i) program.pressKey(VK_NEXT);    // six pages of 18
     for (int i = 0; i < 12; ++i) program.pressKey(VK_RIGHT);  // and twelve steps
-    program.pressKey(VK_TAB);
-    program.settle();
+    ASSERT_TRUE(waitUntil([&] { return itemText(dialog, 1005) == "120"; }));
+    ASSERT_TRUE(program.tabTo(1007));  // saturation
     program.pressKey(VK_NEXT);
-    program.pressKey(VK_TAB);
-    program.settle();
+    ASSERT_TRUE(waitUntil([&] { return itemText(dialog, 1008) == "10"; }));
+    ASSERT_TRUE(program.tabTo(1009));  // value
     program.pressKey(VK_PRIOR);
     ASSERT_TRUE(waitUntil([&] {
         return itemText(dialog, 1005) == "120" && itemText(dialog, 1008) == "10" && itemText(dialog, 1010) == "-10";

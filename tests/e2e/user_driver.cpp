@@ -187,6 +187,16 @@ void RunningProgram::pressKey(UINT virtualKey) const {
     PostMessageA(target, WM_KEYUP, virtualKey, scan | 1 | (1u << 30) | (1u << 31));
 }
 
+bool RunningProgram::tabTo(int id) const {
+    for (int i = 0; i < 40; ++i) {
+        HWND before = focus();
+        if (GetDlgCtrlID(before) == id && IsChild(dialog, before)) return true;
+        pressKey(VK_TAB);
+        waitUntil([&] { return focus() != before; }, 5000);
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------------------
 // Hands
 

@@ -51,8 +51,12 @@ public:
     // timeoutMs.
     bool waitForExit(DWORD timeoutMs = 15000);
     DWORD exitCode() const;
-    // Lets the program's thread finish what it was given (its input-idle
-    // point), then a short pause for the paints that follow.
+    // Best effort to let the program catch up: its input-idle point, a sent
+    // message taken, then a pause for the paints that follow. A sent
+    // message overtakes posted ones, so this cannot prove that a posted
+    // click or key was handled: where an action has a visible effect the
+    // tests wait for the effect instead; settle serves before a look for
+    // something that must not happen.
     void settle(DWORD pauseMs = 50) const;
 
     // The program's visible top-level windows of a class and, if given, a
@@ -74,6 +78,11 @@ public:
     // keyboard does; the program's dialog manager handles it (Tab, Enter,
     // Escape, arrows).
     void pressKey(UINT virtualKey) const;
+    // Presses Tab until the control id has the focus, waiting after each
+    // press until the focus has moved (a posted key is handled when the
+    // program gets to it, so only what it did tells that it was handled).
+    // False if the focus never gets there.
+    bool tabTo(int id) const;
 
     HANDLE process = nullptr;
     DWORD processId = 0;
