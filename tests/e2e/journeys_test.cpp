@@ -142,14 +142,9 @@ protected:
                    screenBmp(RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}));
     }
 
-    // A click on the main dialog's caption: after Browse the new preview is
-    // the active window, and the user comes back to the dialog so. The
-    // dialog manager gives the focus back to the control that had it.
+    // Back to the main dialog with a click on its caption.
     void activateDialog() {
-        const POINT point = captionPoint(dialog());
-        mouseClick(point.x, point.y);
-        EXPECT_TRUE(waitUntil([&] { return IsChild(dialog(), program->focus()); }))
-            << "the click did not bring the focus back to the dialog";
+        ASSERT_TRUE(program->activateDialog()) << "clicks on the caption did not bring the focus back";
         program->settle();
     }
 
@@ -239,6 +234,14 @@ TEST_F(Journey, BrowseShowsPicturesOfEveryDepthBesideTheDialogAtTheirSize) {
         EXPECT_EQ(rect.right - rect.left, depth.width + 2 * GetSystemMetrics(SM_CXFRAME));
         EXPECT_EQ(rect.bottom - rect.top,
                   depth.height + GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME));
+        // The whole picture fits the client area. Part 5.2 sizes the window
+        // with the sizing frame (SM_CXFRAME) although it has the thinner
+        // dialog frame, so the client area is a little larger than the
+        // picture, which sits at its top-left corner.
+        RECT client = {};
+        GetClientRect(preview, &client);
+        EXPECT_GE(client.right, depth.width);
+        EXPECT_GE(client.bottom, depth.height);
         // The check box is clear: the picture as it is, converted to 24 bits.
         expectPreviewShows(reference(path, Settings{}));
         EXPECT_EQ(labels(), "0,0,0");

@@ -90,9 +90,7 @@ TEST(Screenshots, MainDialogAndThePreviewBeforeAndAfterAnAdjustment) {
     ASSERT_TRUE(shows(preview, referenceFile(sample, Settings{}, dir.file("before.bmp"))));
     // Back to the main dialog (a click on its caption), as a user would
     // before adjusting: both captions then look as they do at work.
-    const POINT caption = captionPoint(dialog);
-    mouseClick(caption.x, caption.y);
-    ASSERT_TRUE(waitUntil([&] { return IsChild(dialog, program.focus()); }));
+    ASSERT_TRUE(program.activateDialog());
     program.settle(300);
     shoot("preview-before.bmp", {dialog, preview});
 

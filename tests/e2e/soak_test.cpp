@@ -28,12 +28,15 @@ int cycles = 300;
 const int SETTLED_CYCLE = 20;
 
 // Private bytes may differ by this much between the settled cycle and the
-// last one. The process's heap is not compacted, so the same work can end
-// with a few pages more or less committed depending on where the blocks of
-// the last cycle landed; one cycle's buffers for the 64 x 16 picture are far
-// smaller than a page (3 KiB of pixels, 24 KiB of HSV records), so a leak of them would need many cycles to cross
-// this, but the buffers of 280 cycles (27 KiB each, plus the dialogs'
-// own allocations) would. 64 KiB is one allocation granule of the system.
+// last one. The heap is not compacted: the same work can end with a page or
+// two more committed, depending on where the last cycle's blocks landed, and
+// the system's libraries keep small caches of their own. A leak of what one
+// cycle allocates for the 64 x 16 picture (3 KiB of pixels and its baseline,
+// 24 KiB of HSV records and their baseline: about 54 KiB) would cross this
+// bound within two cycles; 280 cycles of it would be 15 MB. 64 KiB is one
+// allocation granule of the system.
+// Measured under Wine 8: 13,275,136 bytes at cycle 20 and 13,283,328 at
+// cycle 300 (two pages more, in two steps), GDI 295 and USER 33 throughout.
 const size_t PRIVATE_BYTES_TOLERANCE = 64 * 1024;
 
 const int IDC_BROWSE = 1001, IDC_SAVE = 1002, IDC_UPDATE = 1006, IDC_HSV_ENABLE = 1011;

@@ -197,6 +197,15 @@ bool RunningProgram::tabTo(int id) const {
     return false;
 }
 
+bool RunningProgram::activateDialog() const {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const POINT point = captionPoint(dialog);
+        mouseClick(point.x, point.y);
+        if (waitUntil([&] { return IsChild(dialog, focus()); }, 2000)) return true;
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------------------
 // Hands
 

@@ -83,6 +83,13 @@ public:
     // program gets to it, so only what it did tells that it was handled).
     // False if the focus never gets there.
     bool tabTo(int id) const;
+    // Clicks the main dialog's caption until the focus is back in the
+    // dialog (after Browse the new preview is the active window). The
+    // dialog manager gives the focus back to the control that had it. A
+    // click can lose the race with an activation still on its way from the
+    // display server, and then the user clicks again: so does this, up to
+    // five times.
+    bool activateDialog() const;
 
     HANDLE process = nullptr;
     DWORD processId = 0;
