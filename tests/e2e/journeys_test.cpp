@@ -39,9 +39,12 @@ const int IDC_PATH = 1000, IDC_BROWSE = 1001, IDC_SAVE = 1002, IDC_EXIT = 1003, 
 class Journey : public ::testing::Test {
 protected:
     void SetUp() override {
-        program = std::make_unique<RunningProgram>();
+        program = std::make_unique<RunningProgram>(programToStart());
         ASSERT_TRUE(program->started()) << "the main dialog of tonvale.exe did not appear";
     }
+
+    // The tonvale.exe to start; empty for the one beside this test program.
+    virtual std::string programToStart() const { return ""; }
 
     // Every journey ends as the user ends the program: the Exit button. The
     // process ends with 0 and leaves no window behind.
@@ -185,7 +188,7 @@ TEST_F(Journey, StartShowsTheEmptyDialogAtTheTopLeftWithTheFocusOnBrowse) {
 // Enter right after start. On Windows the focused push button is made the
 // default one, so Enter presses Browse and the open dialog appears. Wine's
 // dialog manager does not do that: with no default push button in the
-// template (Part 5.4), Enter on the focused Browse button arrives as IDOK,
+// template, Enter on the focused Browse button arrives as IDOK,
 // which applies (nothing, as no picture is loaded), and no dialog opens.
 // The test checks what the platform it runs on does.
 TEST_F(Journey, EnterRightAfterStart) {
@@ -234,7 +237,7 @@ TEST_F(Journey, BrowseShowsPicturesOfEveryDepthBesideTheDialogAtTheirSize) {
         EXPECT_EQ(rect.right - rect.left, depth.width + 2 * GetSystemMetrics(SM_CXFRAME));
         EXPECT_EQ(rect.bottom - rect.top,
                   depth.height + GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME));
-        // The whole picture fits the client area. Part 5.2 sizes the window
+        // The whole picture fits the client area. The preview sizes its window
         // with the sizing frame (SM_CXFRAME) although it has the thinner
         // dialog frame, so the client area is a little larger than the
         // picture, which sits at its top-left corner.
@@ -393,3 +396,32 @@ TEST_F(Journey, ExitWithAPictureShownEndsTheProgramWithZeroAndNoWindowLeft) {
 }
 
 }  // namespace
+
+// The program as a Windows user gets it: unpacked from the release archive.
+// scripts/test packs the archive, unpacks it and names the folder in
+// TONVALE_RELEASE_DIR (a Linux path, seen by Wine under Z:); without it the
+// test is skipped.
+class FromReleaseArchive : public Journey {
+protected:
+    void SetUp() override {
+        if (releaseFolder().empty()) GTEST_SKIP() << "TONVALE_RELEASE_DIR is not set (scripts/test sets it)";
+        Journey::SetUp();
+    }
+    std::string programToStart() const override { return releaseFolder() + "\\tonvale.exe"; }
+
+    static std::string releaseFolder() {
+        const char* folder = getenv("TONVALE_RELEASE_DIR");
+        return folder ? std::string("Z:") + folder : "";
+    }
+};
+
+TEST_F(FromReleaseArchive, StartsShowsAPictureAndEndsWithZero) {
+    EXPECT_EQ(windowText(dialog()), "Tonvale  Ver 1.01");
+    const Bytes picture = picture24(37, 21);
+    const std::string path = write("archive.bmp", picture);
+    browse(path);
+    HWND preview = program->preview();
+    ASSERT_NE(preview, nullptr) << "no preview";
+    EXPECT_EQ(windowText(preview), "Tonvale - Preview [archive.bmp] (37x21)");
+    expectPreviewShows(reference(path, Settings{}));
+}
