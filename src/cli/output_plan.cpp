@@ -2,6 +2,7 @@
 
 #include "cli/cli_platform.h"
 #include "common/os.h"
+#include "common/path_name.h"
 #include "common/replacing_file.h"
 
 namespace {
@@ -58,18 +59,7 @@ std::string refusalFor(const FileJob& job, const std::vector<FileJob>& earlier,
 
 }  // namespace
 
-std::string fileNameOf(const std::string& path) {
-    size_t start = 0;
-    for (size_t i = 0; i < path.size(); ++i) {
-        // The second byte of a double-byte character is never a separator.
-        if (isLeadByte(static_cast<uint8_t>(path[i])) && i + 1 < path.size()) {
-            ++i;
-            continue;
-        }
-        if (isPathSeparator(path[i])) start = i + 1;
-    }
-    return path.substr(start);
-}
+std::string fileNameOf(const std::string& path) { return path.substr(fileNameStart(path.c_str())); }
 
 std::vector<FileJob> planJobs(const CliOptions& options) {
     const std::vector<KnownInput> inputs = identifyInputs(options.inputs);

@@ -3,33 +3,20 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/path_name.h"
+
 namespace {
 
 // Temporary names are "~tv" and a number: short, so that a target path near
 // the 259-byte limit still has room for its temporary beside it.
 const uint32_t MAX_ATTEMPTS = 1000;
 
-// Length of the folder part of path, separator included. Walks by character
-// so that the second byte of a double-byte character is never taken for a
-// separator.
-size_t folderLength(const char* path) {
-    size_t end = 0;
-    for (size_t i = 0; path[i] != '\0'; ++i) {
-        if (isLeadByte(static_cast<uint8_t>(path[i])) && path[i + 1] != '\0') {
-            ++i;
-            continue;
-        }
-        if (isPathSeparator(path[i])) end = i + 1;
-    }
-    return end;
-}
-
 }  // namespace
 
 ReplacingFile::ReplacingFile() : file{0}, open(false), failed(false), targetPath{}, temporaryPath{} {}
 
 bool ReplacingFile::makeTemporaryPath(const char* target, uint32_t attempt) {
-    size_t folder = folderLength(target);
+    size_t folder = fileNameStart(target);
     char name[16];
     int nameLength = snprintf(name, sizeof name, "~tv%u", static_cast<unsigned>(attempt));
     if (folder + static_cast<size_t>(nameLength) >= PATH_BYTES) return false;
