@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/bmp_builder.h"
+#include "win/win_text.h"  // windowText, itemText, className: they work across processes
 
 // The folder that holds this test program, tonvale.exe and tonvale-cli.exe,
 // with a trailing backslash.
@@ -97,11 +98,6 @@ public:
     HWND dialog = nullptr;  // the main dialog
 };
 
-std::string windowText(HWND window);
-std::string className(HWND window);
-// The text of a dialog's control (WM_GETTEXT, which the system carries
-// across processes).
-std::string itemText(HWND dialog, int id);
 RECT windowRect(HWND window);
 // Class, caption and visibility of each window, for failure messages.
 std::string describe(const std::vector<HWND>& windows);
