@@ -39,6 +39,13 @@ const int SETTLED_CYCLE = 20;
 // cycle 300 (two pages more, in two steps), GDI 295 and USER 33 throughout.
 const size_t PRIVATE_BYTES_TOLERANCE = 64 * 1024;
 
+// GDI and USER objects may be this many above the settled count. The file
+// dialogs create some objects of their own on first need, at a cycle that
+// depends on timing: on two cores one more GDI object appeared at cycle 54
+// and the count then stayed flat for the 246 cycles after. A leak of one
+// object a cycle would be 280 more by the end, of one every 50 cycles 5 more.
+const unsigned long OBJECT_TOLERANCE = 2;
+
 const int IDC_BROWSE = 1001, IDC_SAVE = 1002, IDC_UPDATE = 1006, IDC_HSV_ENABLE = 1011;
 
 // Waits for a box of the program and returns it, or fails the test.
@@ -130,15 +137,15 @@ TEST(Soak, BrowseApplySaveAndPreviewCloseCyclesLeaveTheProgramsResourcesFlat) {
     const ProcessResources& settled = figures[SETTLED_CYCLE - 1];
     const ProcessResources& last = figures.back();
     EXPECT_GT(last.gdiObjects, 0u) << "no GDI objects counted: nothing to compare";
-    EXPECT_EQ(last.gdiObjects, settled.gdiObjects);
-    EXPECT_EQ(last.userObjects, settled.userObjects);
+    EXPECT_LE(last.gdiObjects, settled.gdiObjects + OBJECT_TOLERANCE);
+    EXPECT_LE(last.userObjects, settled.userObjects + OBJECT_TOLERANCE);
     EXPECT_GT(last.privateBytes, 0u);
     EXPECT_LE(last.privateBytes, settled.privateBytes + PRIVATE_BYTES_TOLERANCE)
         << "private bytes grew from " << settled.privateBytes << " to " << last.privateBytes;
-    // And no count ever climbed above the settled one on the way.
+    // And no count ever climbed further on the way.
     for (int cycle = SETTLED_CYCLE; cycle <= cycles; ++cycle) {
-        EXPECT_LE(figures[cycle - 1].gdiObjects, settled.gdiObjects) << "cycle " << cycle;
-        EXPECT_LE(figures[cycle - 1].userObjects, settled.userObjects) << "cycle " << cycle;
+        EXPECT_LE(figures[cycle - 1].gdiObjects, settled.gdiObjects + OBJECT_TOLERANCE) << "cycle " << cycle;
+        EXPECT_LE(figures[cycle - 1].userObjects, settled.userObjects + OBJECT_TOLERANCE) << "cycle " << cycle;
     }
 
     click(dialog, 1003);  // Exit
