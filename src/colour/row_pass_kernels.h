@@ -77,12 +77,13 @@ struct RowPass {
     typedef typename Lanes::D D;
     static const int N = Lanes::N;
 
-    // N pixels' channel (0 blue, 1 green, 2 red) times k255, as rgbToHsv
-    // multiplies them.
-    static D channel(const uint8_t* bgr, int c) {
-        Int4 whole = {0, 0, 0, 0};
-        for (int k = 0; k < N; ++k) whole[k] = bgr[3 * k + c];
-        return Lanes::toDouble(whole) * colour::k255;
+    // N pixels' channels times k255, as rgbToHsv multiplies them.
+    static void channels(const uint8_t* bgr, D* b, D* g, D* r) {
+        Int4 blue, green, red;
+        Lanes::loadChannels(bgr, &blue, &green, &red);
+        *b = Lanes::toDouble(blue) * colour::k255;
+        *g = Lanes::toDouble(green) * colour::k255;
+        *r = Lanes::toDouble(red) * colour::k255;
     }
 
     static D distance(D c, D max, D min, D middle) {
@@ -92,7 +93,8 @@ struct RowPass {
 
     // rgbToHsv for N pixels.
     static void toHsv(const uint8_t* bgr, HsvPixel* out) {
-        const D b = channel(bgr, 0), g = channel(bgr, 1), r = channel(bgr, 2);
+        D b, g, r;
+        channels(bgr, &b, &g, &r);
         const D max = (r > g) ? ((r > b) ? r : b) : ((g > b) ? g : b);
         const D min = (r < g) ? ((r < b) ? r : b) : ((g < b) ? g : b);
         const D diff = max - min;

@@ -35,6 +35,13 @@ struct Sse2Lanes {
         return (D)_mm_min_pd(_mm_set1_pd(1.0), _mm_max_pd(_mm_setzero_pd(), (__m128d)x));
     }
 
+    // The blue, green and red bytes of pixels k and k + 1 in lanes 0 and 1.
+    static void loadChannels(const uint8_t* bgr, Int4* blue, Int4* green, Int4* red) {
+        *blue = Int4{bgr[0], bgr[3], 0, 0};
+        *green = Int4{bgr[1], bgr[4], 0, 0};
+        *red = Int4{bgr[2], bgr[5], 0, 0};
+    }
+
     // Records k and k + 1: six doubles in memory order h0 s0 v0 h1 s1 v1.
     static void loadRecords(const HsvPixel* records, D* hue, D* saturation, D* value) {
         const double* d = &records->hue;
