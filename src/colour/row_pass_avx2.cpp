@@ -57,28 +57,32 @@ struct Avx2Lanes {
         *red = (Int4)_mm_shuffle_epi8(bytes, _mm_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1));
     }
 
-    // Records k .. k + 3: twelve doubles h0 s0 v0 h1 | s1 v1 h2 s2 | v2 h3 s3 v3,
-    // blended into place and put in lane order.
+    // Records k .. k + 3: twelve doubles h0 s0 v0 h1 | s1 v1 h2 s2 | v2 h3 s3 v3.
+    // Their 128-bit halves regrouped as A = h0 s0 | h2 s2, B = v0 h1 | v2 h3,
+    // C = s1 v1 | s3 v3, from which each field is one in-lane pick.
     static void loadRecords(const HsvPixel* records, D* hue, D* saturation, D* value) {
         const double* d = &records->hue;
-        const __m256d a = _mm256_loadu_pd(d), b = _mm256_loadu_pd(d + 4), c = _mm256_loadu_pd(d + 8);
-        // [a0 c1 b2 a3] -> [a0 a3 b2 c1]
-        *hue = (D)_mm256_permute4x64_pd(_mm256_blend_pd(_mm256_blend_pd(a, b, 4), c, 2), 0x6C);
-        // [b0 a1 c2 b3] -> [a1 b0 b3 c2]
-        *saturation = (D)_mm256_permute4x64_pd(_mm256_blend_pd(_mm256_blend_pd(a, b, 9), c, 4), 0xB1);
-        // [c0 b1 a2 c3] -> [a2 b1 c0 c3]
-        *value = (D)_mm256_permute4x64_pd(_mm256_blend_pd(_mm256_blend_pd(a, b, 2), c, 9), 0xC6);
+        const __m256d x = _mm256_loadu_pd(d), y = _mm256_loadu_pd(d + 4), z = _mm256_loadu_pd(d + 8);
+        const __m256d a = _mm256_permute2f128_pd(x, y, 0x30);
+        const __m256d b = _mm256_permute2f128_pd(x, z, 0x21);
+        const __m256d c = _mm256_permute2f128_pd(y, z, 0x30);
+        *hue = (D)_mm256_blend_pd(a, b, 0xA);
+        *saturation = (D)_mm256_shuffle_pd(a, c, 0x5);
+        *value = (D)_mm256_blend_pd(b, c, 0xA);
     }
 
-    // The same three permutations (each its own inverse), blended back.
+    // Lane pairs put together in lane order, then the 128-bit halves in
+    // memory order: A = h0 s0 | h2 s2, B = v0 h1 | v2 h3, C = s1 v1 | s3 v3
+    // are stored as A.lo B.lo | C.lo A.hi | B.hi C.hi.
     static void storeRecords(HsvPixel* records, D hue, D saturation, D value) {
         double* d = &records->hue;
-        const __m256d x = _mm256_permute4x64_pd((__m256d)hue, 0x6C);         // h0 h3 h2 h1
-        const __m256d y = _mm256_permute4x64_pd((__m256d)saturation, 0xB1);  // s1 s0 s3 s2
-        const __m256d z = _mm256_permute4x64_pd((__m256d)value, 0xC6);       // v2 v1 v0 v3
-        _mm256_storeu_pd(d, _mm256_blend_pd(_mm256_blend_pd(x, y, 2), z, 4));      // h0 s0 v0 h1
-        _mm256_storeu_pd(d + 4, _mm256_blend_pd(_mm256_blend_pd(y, z, 2), x, 4));  // s1 v1 h2 s2
-        _mm256_storeu_pd(d + 8, _mm256_blend_pd(_mm256_blend_pd(z, x, 2), y, 4));  // v2 h3 s3 v3
+        const __m256d h = (__m256d)hue, s = (__m256d)saturation, v = (__m256d)value;
+        const __m256d a = _mm256_unpacklo_pd(h, s);
+        const __m256d b = _mm256_blend_pd(v, h, 0xA);
+        const __m256d c = _mm256_unpackhi_pd(s, v);
+        _mm256_storeu_pd(d, _mm256_permute2f128_pd(a, b, 0x20));
+        _mm256_storeu_pd(d + 4, _mm256_permute2f128_pd(c, a, 0x30));
+        _mm256_storeu_pd(d + 8, _mm256_permute2f128_pd(b, c, 0x31));
     }
 
     // Each lane's pick (its sector, or the grey) names a byte shuffle that
