@@ -44,17 +44,22 @@ struct Avx2Lanes {
         return (D)_mm256_min_pd(_mm256_set1_pd(1.0), _mm256_max_pd(_mm256_setzero_pd(), (__m256d)x));
     }
 
+    // Bytes c, c + 3, c + 6, c + 9 of twelve, one to a 32-bit lane.
+    static Int4 spread(__m128i bytes, char c) {
+        return (Int4)_mm_shuffle_epi8(bytes, _mm_setr_epi8(c, -1, -1, -1, c + 3, -1, -1, -1, c + 6, -1, -1, -1,
+                                                           c + 9, -1, -1, -1));
+    }
+
     // The blue, green and red bytes of pixels k .. k + 3, one a lane: the
     // twelve bytes loaded as eight and four (nothing read beyond them) and
     // spread by one byte shuffle each.
     static void loadChannels(const uint8_t* bgr, Int4* blue, Int4* green, Int4* red) {
         int32_t last;
         __builtin_memcpy(&last, bgr + 8, 4);
-        const __m128i bytes =
-            _mm_insert_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bgr)), last, 2);
-        *blue = (Int4)_mm_shuffle_epi8(bytes, _mm_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1));
-        *green = (Int4)_mm_shuffle_epi8(bytes, _mm_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1));
-        *red = (Int4)_mm_shuffle_epi8(bytes, _mm_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1));
+        const __m128i bytes = _mm_insert_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bgr)), last, 2);
+        *blue = spread(bytes, 0);
+        *green = spread(bytes, 1);
+        *red = spread(bytes, 2);
     }
 
     // Records k .. k + 3: twelve doubles h0 s0 v0 h1 | s1 v1 h2 s2 | v2 h3 s3 v3.
