@@ -39,10 +39,11 @@ const int SETTLED_CYCLE = 20;
 // cycle 300 (two pages more, in two steps), GDI 295 and USER 33 throughout.
 const size_t PRIVATE_BYTES_TOLERANCE = 64 * 1024;
 
-// GDI and USER objects may be this many above the settled count. The file
-// dialogs create some objects of their own on first need, at a cycle that
-// depends on timing: on two cores one more GDI object appeared at cycle 54
-// and the count then stayed flat for the 246 cycles after. A leak of one
+// GDI and USER objects may be this many above the settled count. The system
+// libraries (most likely the file dialogs) can create an object of their own
+// late, at a cycle that depends on timing: on two cores one more GDI object
+// appeared at cycle 54 and the count then stayed flat for the 246 cycles
+// after. A leak of one
 // object a cycle would be 280 more by the end, of one every 50 cycles 5 more.
 const unsigned long OBJECT_TOLERANCE = 2;
 
