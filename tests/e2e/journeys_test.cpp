@@ -13,6 +13,7 @@
 
 #include "e2e/pictures.h"
 #include "e2e/user_driver.h"
+#include "resource.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -31,11 +32,6 @@ const char NO_IMAGE[] =
     "\x89\xe6\x91\x9c\x82\xaa\x93\xc7\x82\xdd\x8d\x9e\x82\xdc\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb9"
     "\x82\xf1";
 
-// Control identifiers of res/resource.h, as a user tells the controls apart.
-const int IDC_PATH = 1000, IDC_BROWSE = 1001, IDC_SAVE = 1002, IDC_EXIT = 1003, IDC_HUE = 1004,
-          IDC_HUE_VALUE = 1005, IDC_UPDATE = 1006, IDC_SAT = 1007, IDC_SAT_VALUE = 1008,
-          IDC_VAL = 1009, IDC_VAL_VALUE = 1010, IDC_HSV_ENABLE = 1011;
-
 class Journey : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -49,7 +45,8 @@ protected:
     // Every journey ends as the user ends the program: the Exit button. The
     // process ends with 0 and leaves no window behind.
     void TearDown() override {
-        if (!program->started() || !IsWindow(program->dialog)) return;
+        // A skipped SetUp starts nothing.
+        if (!program || !program->started() || !IsWindow(program->dialog)) return;
         click(program->dialog, IDC_EXIT);
         ASSERT_TRUE(program->waitForExit()) << "Exit did not end the program";
         EXPECT_EQ(program->exitCode(), 0u);

@@ -17,14 +17,12 @@
 
 #include "e2e/pictures.h"
 #include "e2e/user_driver.h"
+#include "resource.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 std::string shotFolder;
-
-const int IDC_BROWSE = 1001, IDC_EXIT = 1003, IDC_HUE = 1004, IDC_HUE_VALUE = 1005, IDC_UPDATE = 1006,
-          IDC_SAT = 1007, IDC_SAT_VALUE = 1008, IDC_HSV_ENABLE = 1011;
 
 // The screen around windows, with a margin of the desktop.
 void shoot(const std::string& name, std::initializer_list<HWND> windows) {

@@ -16,6 +16,7 @@
 
 #include "e2e/pictures.h"
 #include "e2e/user_driver.h"
+#include "resource.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -47,8 +48,6 @@ const size_t PRIVATE_BYTES_TOLERANCE = 64 * 1024;
 // object a cycle would be 280 more by the end, of one every 50 cycles 5 more.
 const unsigned long OBJECT_TOLERANCE = 2;
 
-const int IDC_BROWSE = 1001, IDC_SAVE = 1002, IDC_UPDATE = 1006, IDC_HSV_ENABLE = 1011;
-
 // Waits for a box of the program and returns it, or fails the test.
 HWND nextBox(const RunningProgram& program) {
     SeenBox box = waitForBox(program);
@@ -73,17 +72,18 @@ TEST(Soak, BrowseApplySaveAndPreviewCloseCyclesLeaveTheProgramsResourcesFlat) {
     // value -10, set with the keyboard once (Tab from Browse to each slider).
     click(dialog, IDC_HSV_ENABLE);  // applies nothing yet: no picture
     ASSERT_TRUE(waitUntil([&] { return GetDlgCtrlID(program.focus()) == IDC_HSV_ENABLE; }));
-    ASSERT_TRUE(program.tabTo(1004));  // hue
+    ASSERT_TRUE(program.tabTo(IDC_HUE));
     for (int i = 0; i < 6; ++i) program.pressKey(VK_NEXT);    // six pages of 18
     for (int i = 0; i < 12; ++i) program.pressKey(VK_RIGHT);  // and twelve steps
-    ASSERT_TRUE(waitUntil([&] { return itemText(dialog, 1005) == "120"; }));
-    ASSERT_TRUE(program.tabTo(1007));  // saturation
+    ASSERT_TRUE(waitUntil([&] { return itemText(dialog, IDC_HUE_VALUE) == "120"; }));
+    ASSERT_TRUE(program.tabTo(IDC_SAT));
     program.pressKey(VK_NEXT);
-    ASSERT_TRUE(waitUntil([&] { return itemText(dialog, 1008) == "10"; }));
-    ASSERT_TRUE(program.tabTo(1009));  // value
+    ASSERT_TRUE(waitUntil([&] { return itemText(dialog, IDC_SAT_VALUE) == "10"; }));
+    ASSERT_TRUE(program.tabTo(IDC_VAL));
     program.pressKey(VK_PRIOR);
     ASSERT_TRUE(waitUntil([&] {
-        return itemText(dialog, 1005) == "120" && itemText(dialog, 1008) == "10" && itemText(dialog, 1010) == "-10";
+        return itemText(dialog, IDC_HUE_VALUE) == "120" && itemText(dialog, IDC_SAT_VALUE) == "10" &&
+               itemText(dialog, IDC_VAL_VALUE) == "-10";
     }));
 
     std::vector<ProcessResources> figures;
@@ -149,7 +149,7 @@ TEST(Soak, BrowseApplySaveAndPreviewCloseCyclesLeaveTheProgramsResourcesFlat) {
         EXPECT_LE(figures[cycle - 1].userObjects, settled.userObjects + OBJECT_TOLERANCE) << "cycle " << cycle;
     }
 
-    click(dialog, 1003);  // Exit
+    click(dialog, IDC_EXIT);
     ASSERT_TRUE(program.waitForExit());
     EXPECT_EQ(program.exitCode(), 0u);
 }

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "resource.h"
+
 std::string programFolder() {
     char self[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, self, MAX_PATH);
@@ -71,11 +73,11 @@ RunningProgram::RunningProgram(const std::string& exe) {
     process = info.hProcess;
     processId = info.dwProcessId;
     threadId = info.dwThreadId;
-    // The main dialog: the program's dialog with the Browse button (1001).
+    // The main dialog: the program's dialog with the Browse button.
     waitUntil(
         [&] {
             for (HWND window : windows("#32770"))
-                if (GetDlgItem(window, 1001)) dialog = window;
+                if (GetDlgItem(window, IDC_BROWSE)) dialog = window;
             return dialog != nullptr || WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
         },
         30000);
