@@ -9,7 +9,7 @@ foreach(dir IN LISTS FIXTURES)
   file(GLOB found ${dir}/*)
   list(APPEND inputs ${found})
 endforeach()
-list(FILTER inputs EXCLUDE REGEX "/\\.")
+list(FILTER inputs EXCLUDE REGEX "/\\.[^/]*$")  # hidden files, judged by their own name
 set(ENV{ASAN_OPTIONS} "detect_leaks=1:exitcode=23")
 execute_process(COMMAND ${CLI} --force --hue 45 --saturation 20 --value -10 -d ${OUT} ${inputs}
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
