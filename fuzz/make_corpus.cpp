@@ -1,10 +1,12 @@
 // Writes the fuzzers' starting corpus: one small file of each kind the reader
-// meets, built with the same helpers as the tests.
+// meets, and one of each variant of the format it takes, built with the
+// same helpers as the tests.
 // Usage: make_corpus FOLDER
 #include <cstdio>
 #include <string>
 
 #include "support/bmp_builder.h"
+#include "support/bmp_variants.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -47,9 +49,8 @@ int main(int argc, char** argv) {
         {"24bit-17x9.bmp", colourfulBmp24(17, 9)}, {"32bit-2x2.bmp", thirtyTwoBit()},
         {"1bit-8x1.bmp", oneBit()},             {"24bit-truncated.bmp", truncated},
     };
-    for (const StartingFile& file : files) {
-        const std::string path = std::string(argv[1]) + "/" + file.name;
-        writeBytes(path, file.bytes);
-    }
+    for (const StartingFile& file : files) writeBytes(std::string(argv[1]) + "/" + file.name, file.bytes);
+    for (const BmpVariant& v : BMP_VARIANTS)
+        writeBytes(std::string(argv[1]) + "/variant-" + v.name + ".bmp", writeVariant(v));
     return 0;
 }

@@ -5,33 +5,13 @@
 #include <thread>
 #include <vector>
 
+#include "cli/load_failure.h"
 #include "colour/hsv_shift.h"
 #include "colour/rgb_shift.h"
 #include "common/result_codes.h"
-#include "image/bmp_layout.h"
 #include "image/dib_image.h"
 
 namespace {
-
-// The depth the file's header names; the reader keeps the file's bytes when
-// it refuses the depth.
-unsigned headerBitCount(const DibImage& image) {
-    if (!image.fileBytes || image.fileByteCount < bmp::OFFSET_BIT_COUNT + 2) return 0;
-    return bmp::readLe16(image.fileBytes + bmp::OFFSET_BIT_COUNT);
-}
-
-std::string loadFailureCause(int code, const DibImage& image) {
-    switch (code) {
-        case IMG_FILE_ERROR: return "cannot open";
-        case IMG_NOT_BMP: return "not a BMP file";
-        case IMG_BAD_DEPTH:
-            return "unsupported bit depth " + std::to_string(headerBitCount(image)) +
-                   " (8, 16, 24 and 32 are supported)";
-        case IMG_DAMAGED: return "damaged or truncated";
-        case IMG_NO_MEMORY: return "out of memory";
-        default: return "cannot read (result code " + std::to_string(code) + ")";
-    }
-}
 
 FileOutcome failure(const std::string& path, const std::string& cause, bool outOfMemory) {
     return {false, outOfMemory, path + ": " + cause};
@@ -112,7 +92,7 @@ FileOutcome convertFile(const FileJob& job, const Adjustment& adjustment) {
     const int loaded = image.load(job.input.c_str());
     FileOutcome outcome = loaded == IMG_OK
                               ? convertLoaded(image, job, adjustment)
-                              : failure(job.input, loadFailureCause(loaded, image),
+                              : failure(job.input, loadFailureCause(loaded, image.fileBytes, image.fileByteCount),
                                         loaded == IMG_NO_MEMORY);
     image.release();
     return outcome;

@@ -24,3 +24,10 @@ constexpr int IMG_NO_DATA = 5004;     // the image holds no pixel data
 // a palette entry), or its width, height or sizes are out of range.
 constexpr int IMG_DAMAGED = 5005;
 constexpr int IMG_NO_MEMORY = 5006;   // a buffer for the image could not be allocated
+constexpr int IMG_BAD_HEADER = 5007;  // the info header has a size the reader does not know
+// The compression is not one the reader takes, or not at this depth or row
+// order (JPEG or PNG inside, RLE4, RLE8 at 24 bits, a top-down RLE8 file...).
+constexpr int IMG_BAD_COMPRESSION = 5008;
+// Bit-field masks that do not describe channels: all empty, overlapping,
+// not one run of bits, or above bit 15 in a 16-bit file.
+constexpr int IMG_BAD_MASKS = 5009;

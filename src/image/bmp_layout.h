@@ -2,21 +2,33 @@
 // file are little-endian and read through the helpers below, never by
 // casting the buffer to a struct.
 //
-// offset width field            reader                       writer
-//      0     2 bfType           must be "BM" (0x4D42)        "BM"
-//      2     4 bfSize           ignored                      S + 58
-//      6     4 reserved         ignored                      0
-//     10     4 bfOffBits        start of the pixel rows      54
-//     14     4 biSize           ignored                      40
-//     18     4 biWidth          image width, 1 or more       width
-//     22     4 biHeight         image height, 1 or more      height
-//     26     2 biPlanes         ignored                      1
-//     28     2 biBitCount       8, 16, 24 or 32; set to 24   24
-//     30    24 biCompression .. biClrImportant: ignored      0
-//     54  4×n colour table      8-bit only: entry i at 54 + 4i (blue, green, red, -)
-//     54     S pixel rows (written)                          bottom row first, BGR
-//   54+S     4 (written)                                     zero
+// offset width field            reader                            writer
+//      0     2 bfType           must be "BM" (0x4D42)             "BM"
+//      2     4 bfSize           ignored                           S + 58
+//      6     4 reserved         ignored                           0
+//     10     4 bfOffBits        start of the pixel data           54
+//     14     4 biSize           the header's kind (bmp_header.cpp) 40
+//     18     4 biWidth          image width, 1 or more            width
+//     22     4 biHeight         height; negative: top-down rows   height
+//     26     2 biPlanes         ignored                           1
+//     28     2 biBitCount       8, 16, 24 or 32; set to 24        24
+//     30     4 biCompression    none, RLE8 or bit fields          0
+//     34    20 biSizeImage .. biClrImportant: ignored             0
+//     54    12 red, green, blue masks of bit fields (behind a 40-byte header,
+//              inside the larger ones)
+//     54     S pixel rows (written)                               bottom row first, BGR
+//   54+S     4 (written)                                          zero
 // S = dibStride(width, 24) × height.
+//
+// The OS/2 1.x header (12 bytes) is shorter:
+//     18     2 bcWidth          image width, unsigned
+//     20     2 bcHeight         image height, unsigned (rows always bottom-up)
+//     22     2 bcPlanes         ignored
+//     24     2 bcBitCount       8, 16, 24 or 32; set to 24
+// and has no compression.
+//
+// Colour table (8 bits only): at 14 + the header's size, 4 bytes an entry
+// (blue, green, red, reserved), 3 for the OS/2 1.x header.
 #pragma once
 
 #include <cstdint>
@@ -36,8 +48,12 @@ const uint32_t OFFSET_WIDTH = 18;
 const uint32_t OFFSET_HEIGHT = 22;
 const uint32_t OFFSET_PLANES = 26;
 const uint32_t OFFSET_BIT_COUNT = 28;
-const uint32_t OFFSET_COLOUR_TABLE = 54;
-const uint32_t COLOUR_ENTRY_BYTES = 4;
+const uint32_t OFFSET_COMPRESSION = 30;
+const uint32_t OFFSET_MASKS = 54;  // red, green, blue, alpha: 4 bytes each
+
+const uint32_t OFFSET_CORE_WIDTH = 18;
+const uint32_t OFFSET_CORE_HEIGHT = 20;
+const uint32_t OFFSET_CORE_BIT_COUNT = 24;
 
 const uint16_t SIGNATURE = 0x4D42;  // "BM"
 

@@ -1,7 +1,6 @@
 // The one in-memory image: 24-bit bottom-up rows of blue, green, red, each
 // row padded to dibStride(width, 24) bytes, plus the whole file it was read
-// from, whose info header (bit count patched to 24) describes the pixels to
-// the platform when they are drawn.
+// from, with its info header (bit count patched to 24).
 #pragma once
 
 #include <cstdint>
@@ -21,8 +20,9 @@ public:
     void release();
 
     // Reads a BMP of 8, 16, 24 or 32 bits per pixel (bmp_reader.cpp).
-    // IMG_OK, IMG_FILE_ERROR, IMG_NOT_BMP, IMG_BAD_DEPTH, IMG_DAMAGED or
-    // IMG_NO_MEMORY. On failure pixels, width, height and pixelBytes are as
+    // IMG_OK, IMG_FILE_ERROR, IMG_NO_MEMORY, or a refusal of the file from
+    // readBmpLayout (bmp_header.h), or IMG_DAMAGED for pixel data that
+    // names what the file does not hold. On failure pixels, width, height and pixelBytes are as
     // they were; fileBytes holds the file that failed, if it was read.
     int load(const char* path);
     // Decodes fileBytes (fileByteCount bytes) as load does after reading.
@@ -37,8 +37,8 @@ public:
     int32_t width;
     int32_t height;
     uint32_t pixelBytes;    // dibStride(width, 24) × height
-    uint8_t* infoHeader;    // view into fileBytes at offset 14; null when the file is shorter
-    uint8_t* fileBytes;     // owned; the complete file as read, then 2 KiB of zero bytes
+    uint8_t* infoHeader;    // view into fileBytes at offset 14; null unless a known header lies there whole
+    uint8_t* fileBytes;     // owned; the complete file as read
     uint8_t* fileHeader;    // view into fileBytes at offset 0
     uint32_t fileByteCount; // bytes of the file in fileBytes
 };

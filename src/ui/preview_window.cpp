@@ -73,15 +73,32 @@ void PreviewWindow::placeBesideOwner() {
 
 void PreviewWindow::invalidate() { InvalidateRgn(dialogWindow, nullptr, FALSE); }
 
-// The file's own info header describes the pixels (bit count 24 since the
-// load); its colour table, if it declares one, follows it in the file.
+namespace {
+
+// A 40-byte header that describes the image's pixels as they are held (24
+// bits, bottom row first, no compression, no colour table), whatever header
+// the file had.
+BITMAPINFOHEADER pixelsHeader(const DibImage& image) {
+    BITMAPINFOHEADER header = {};
+    header.biSize = sizeof header;
+    header.biWidth = image.width;
+    header.biHeight = image.height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    return header;
+}
+
+}  // namespace
+
 void PreviewWindow::paint() {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(dialogWindow, &ps);
-    if (image && image->pixels && image->infoHeader) {
+    if (image && image->pixels) {
+        const BITMAPINFOHEADER header = pixelsHeader(*image);
         StretchDIBits(dc, 0, 0, image->width, image->height, 0, 0, image->width, image->height,
-                      image->pixels, reinterpret_cast<const BITMAPINFO*>(image->infoHeader),
-                      DIB_RGB_COLORS, SRCCOPY);
+                      image->pixels, reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS,
+                      SRCCOPY);
     }
     EndPaint(dialogWindow, &ps);
 }

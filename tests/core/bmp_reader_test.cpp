@@ -86,6 +86,41 @@ TEST_F(BmpReader, SixteenBitIsFiveFiveFiveWithoutScaling) {
     EXPECT_EQ(image.pixels[9], 0);
 }
 
+TEST_F(BmpReader, SixteenBitFieldsWidenEachChannelFromItsOwnWidth) {
+    // 5-6-5: white is 248, 252, 248; pure green keeps its sixth bit.
+    const Bytes masks = {0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0x00, 0, 0};
+    Bytes file = bmpFile(2, 1, 16, masks, le16Words({0xFFFF, 0x07E0}));
+    putLe32(file, 30, 3);  // bit fields
+    ASSERT_EQ(load(file), IMG_OK);
+    EXPECT_EQ(pixelAt(0, 0), (Bytes{248, 252, 248}));
+    EXPECT_EQ(pixelAt(1, 0), (Bytes{0, 252, 0}));
+}
+
+TEST_F(BmpReader, Rle8PixelsTheStreamNeverSetsTakeEntryZero) {
+    const Bytes palette = {9, 8, 7, 0, 1, 2, 3, 0};
+    const Bytes e0 = {9, 8, 7}, e1 = {1, 2, 3};
+    struct Case {
+        const char* what;
+        Bytes stream;
+        Bytes rows[2][3];
+    };
+    const Case cases[] = {
+        {"no data at all", {}, {{e0, e0, e0}, {e0, e0, e0}}},
+        {"end of picture at once", {0, 1}, {{e0, e0, e0}, {e0, e0, e0}}},
+        {"ends of line behind the last row", {0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, {{e0, e0, e0}, {e0, e0, e0}}},
+        {"run, end of line, delta, run", {2, 1, 0, 0, 0, 2, 1, 0, 1, 1}, {{e1, e1, e0}, {e0, e1, e0}}},
+        {"absolute run with its padding, no end", {0, 3, 1, 0, 1, 0}, {{e1, e0, e1}, {e0, e0, e0}}},
+    };
+    for (const Case& c : cases) {
+        Bytes file = bmpFile(3, 2, 8, palette, c.stream);
+        putLe32(file, 30, 1);  // RLE8
+        ASSERT_EQ(load(file), IMG_OK) << c.what;
+        for (int32_t y = 0; y < 2; ++y)
+            for (int32_t x = 0; x < 3; ++x) EXPECT_EQ(pixelAt(x, y), c.rows[y][x]) << c.what << " at " << x << "," << y;
+        EXPECT_EQ(image.pixels[9], 0) << "row padding stays zero";
+    }
+}
+
 TEST_F(BmpReader, TwentyFourBitCopiesRowsWithTheirPadding) {
     Bytes rows(24);
     for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>(i * 7 + 1);
@@ -105,7 +140,7 @@ TEST_F(BmpReader, ThirtyTwoBitDropsTheFourthByte) {
 
 TEST_F(BmpReader, PatchesOnlyTheBitCountOfTheKeptInfoHeader) {
     Bytes file = bmpFile(1, 1, 8, {5, 6, 7, 0}, {0, 0, 0, 0});
-    putLe32(file, 30, 1);            // biCompression
+    putLe32(file, 34, 77);           // biSizeImage
     putLe32(file, 46, 1);            // biClrUsed
     putLe32(file, 38, 2835);         // biXPelsPerMeter
     ASSERT_EQ(load(file), IMG_OK);
@@ -160,7 +195,6 @@ TEST_F(BmpReader, DamagedFilesFailWithoutTouchingTheImage) {
     cases.push_back({"zero width", patched(good24, 18, 0)});
     cases.push_back({"zero height", patched(good24, 22, 0)});
     cases.push_back({"negative width", patched(good24, 18, static_cast<uint32_t>(-5))});
-    cases.push_back({"negative (top-down) height", patched(good24, 22, static_cast<uint32_t>(-4))});
     cases.push_back({"huge width", patched(good24, 18, 0x7FFFFFFF)});
     cases.push_back({"stride times height wraps", patched(patched(good24, 18, 0x10000), 22, 0x10000)});
     cases.push_back({"huge height", patched(good24, 22, 0x7FFFFFFF)});

@@ -34,6 +34,8 @@ const MessageCase CASES[] = {
     {RC_NO_IMAGE, NO_IMAGE},           {FC_OPEN_FAILED, PATH_FAILED},
     {FC_SAVE_FAILED, PATH_FAILED},     {IMG_FILE_ERROR, UNKNOWN},
     {IMG_NO_DATA, UNKNOWN},            {IMG_DAMAGED, UNKNOWN},
+    {IMG_BAD_HEADER, UNKNOWN},         {IMG_BAD_COMPRESSION, UNKNOWN},
+    {IMG_BAD_MASKS, UNKNOWN},
     {0, UNKNOWN},                      {-1, UNKNOWN},
     {RC_DONE, UNKNOWN},
 };
@@ -55,8 +57,9 @@ TEST(ErrorReporter, CodeValuesAreTheFixedOnes) {
     const int values[] = {RC_DONE,        RC_CANCELLED,  RC_NO_INPUT_PATH, RC_OPEN_IMAGE_FAILED,
                           RC_NO_IMAGE,    FC_OK,         FC_CANCELLED,     FC_OPEN_FAILED,
                           FC_SAVE_FAILED, IMG_OK,        IMG_FILE_ERROR,   IMG_NOT_BMP,
-                          IMG_BAD_DEPTH,  IMG_NO_DATA};
-    const int expected[] = {1000, 1001, 2001, 2002, 2003, 3000, 3001,
-                            3002, 3003, 5000, 5001, 5002, 5003, 5004};
+                          IMG_BAD_DEPTH,  IMG_NO_DATA,   IMG_DAMAGED,      IMG_NO_MEMORY,
+                          IMG_BAD_HEADER, IMG_BAD_COMPRESSION, IMG_BAD_MASKS};
+    const int expected[] = {1000, 1001, 2001, 2002, 2003, 3000, 3001, 3002, 3003, 5000,
+                            5001, 5002, 5003, 5004, 5005, 5006, 5007, 5008, 5009};
     for (size_t i = 0; i < sizeof values / sizeof values[0]; ++i) EXPECT_EQ(values[i], expected[i]);
 }

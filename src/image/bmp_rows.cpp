@@ -1,0 +1,197 @@
+// One conversion for each BmpEncoding, each working on a band of rows; the
+// table at the bottom picks it.
+#include "image/bmp_rows.h"
+
+#include <cstring>
+
+#include "image/bmp_layout.h"
+
+namespace {
+
+typedef BmpRowDecoder Decoder;
+
+// The file's bytes of image row y (row 0 at the bottom), whatever the order
+// in which the file stores its rows.
+const uint8_t* sourceRow(const Decoder& d, int32_t y) {
+    const BmpLayout& l = *d.layout;
+    const uint32_t fileRow = l.topDown ? static_cast<uint32_t>(l.height - 1 - y) : static_cast<uint32_t>(y);
+    return d.file + l.pixelOffset + static_cast<size_t>(fileRow) * l.sourceStride;
+}
+
+uint8_t* bandRow(uint8_t* dst, uint32_t dstStride, int32_t firstRow, int32_t y) {
+    return dst + static_cast<size_t>(y - firstRow) * dstStride;
+}
+
+// Blue, green, red of colour-table entry index; false when the file does
+// not hold that entry.
+bool putEntry(const Decoder& d, uint32_t index, uint8_t* out) {
+    const BmpLayout& l = *d.layout;
+    if (index >= l.paletteEntries) return false;
+    const uint8_t* entry = d.file + l.paletteOffset + static_cast<size_t>(l.paletteEntryBytes) * index;
+    out[0] = entry[0];
+    out[1] = entry[1];
+    out[2] = entry[2];
+    return true;
+}
+
+bool convertPalette8(Decoder& d, int32_t firstRow, int32_t endRow, uint8_t* dst, uint32_t dstStride) {
+    const int32_t width = d.layout->width;
+    for (int32_t y = firstRow; y < endRow; ++y) {
+        const uint8_t* in = sourceRow(d, y);
+        uint8_t* out = bandRow(dst, dstStride, firstRow, y);
+        for (int32_t x = 0; x < width; ++x, out += 3)
+            if (!putEntry(d, in[x], out)) return false;
+    }
+    return true;
+}
+
+uint8_t channelByte(uint32_t word, const BmpChannel& channel) {
+    return static_cast<uint8_t>(((word & channel.mask) >> channel.rightShift) << channel.leftShift);
+}
+
+void putMasked(const BmpLayout& l, uint32_t word, uint8_t* out) {
+    out[0] = channelByte(word, l.channels[0]);
+    out[1] = channelByte(word, l.channels[1]);
+    out[2] = channelByte(word, l.channels[2]);
+}
+
+bool convertMasks16(Decoder& d, int32_t firstRow, int32_t endRow, uint8_t* dst, uint32_t dstStride) {
+    const BmpLayout& l = *d.layout;
+    for (int32_t y = firstRow; y < endRow; ++y) {
+        const uint8_t* in = sourceRow(d, y);
+        uint8_t* out = bandRow(dst, dstStride, firstRow, y);
+        for (int32_t x = 0; x < l.width; ++x, in += 2, out += 3) putMasked(l, bmp::readLe16(in), out);
+    }
+    return true;
+}
+
+bool convertMasks32(Decoder& d, int32_t firstRow, int32_t endRow, uint8_t* dst, uint32_t dstStride) {
+    const BmpLayout& l = *d.layout;
+    for (int32_t y = firstRow; y < endRow; ++y) {
+        const uint8_t* in = sourceRow(d, y);
+        uint8_t* out = bandRow(dst, dstStride, firstRow, y);
+        for (int32_t x = 0; x < l.width; ++x, in += 4, out += 3) putMasked(l, bmp::readLe32(in), out);
+    }
+    return true;
+}
+
+// The rows are already in the image's layout, padding included; only the
+// padding of the file's last row may be missing.
+bool copyRgb24(Decoder& d, int32_t firstRow, int32_t endRow, uint8_t* dst, uint32_t dstStride) {
+    for (int32_t y = firstRow; y < endRow; ++y) {
+        const uint8_t* in = sourceRow(d, y);
+        const size_t available = d.size - static_cast<size_t>(in - d.file);
+        memcpy(bandRow(dst, dstStride, firstRow, y), in, available < dstStride ? available : dstStride);
+    }
+    return true;
+}
+
+// RLE8: pairs of bytes. A count of 1 or more repeats the index that
+// follows; a count of 0 is an escape: 0 end of line, 1 end of picture,
+// 2 delta (two bytes: right, up), 3 or more that many indices as they are,
+// padded to a whole number of pairs. Pixels the stream skips or never
+// reaches take entry 0. Escapes that end a line behind the last row are
+// accepted; a run or delta that leaves the picture, or a pair cut by the end
+// of the file, is a damaged file.
+struct Rle8Band {
+    Decoder* d;
+    int32_t firstRow;
+    int32_t endRow;
+    uint8_t* dst;
+    uint32_t dstStride;
+};
+
+// Pixels at the stream's position: count times index, or the count indices
+// at literal. Moves the position past them.
+bool paintRle8(Rle8Band& band, uint32_t count, const uint8_t* literal, uint32_t index) {
+    Decoder::Rle8Position& at = band.d->rle;
+    const BmpLayout& l = *band.d->layout;
+    if (at.y >= l.height || count > static_cast<uint32_t>(l.width - at.x)) return false;
+    uint8_t* out = bandRow(band.dst, band.dstStride, band.firstRow, at.y) + 3 * static_cast<size_t>(at.x);
+    for (uint32_t i = 0; i < count; ++i, out += 3)
+        if (!putEntry(*band.d, literal ? literal[i] : index, out)) return false;
+    at.x += static_cast<int32_t>(count);
+    return true;
+}
+
+bool rle8Escape(Rle8Band& band, uint8_t code) {
+    Decoder& d = *band.d;
+    Decoder::Rle8Position& at = d.rle;
+    const BmpLayout& l = *d.layout;
+    switch (code) {
+    case 0:  // end of line
+        at.x = 0;
+        if (at.y < l.height) ++at.y;
+        return true;
+    case 1:  // end of picture
+        at.ended = true;
+        return true;
+    case 2: {  // delta
+        if (d.size - at.next < 2) return false;
+        const int64_t x = static_cast<int64_t>(at.x) + d.file[at.next];
+        const int64_t y = static_cast<int64_t>(at.y) + d.file[at.next + 1];
+        at.next += 2;
+        if (x > l.width || y >= l.height) return false;
+        at.x = static_cast<int32_t>(x);
+        at.y = static_cast<int32_t>(y);
+        return true;
+    }
+    default: {  // absolute run
+        if (d.size - at.next < code) return false;
+        const uint8_t* literal = d.file + at.next;
+        const uint32_t padded = code + (code & 1u);
+        at.next = d.size - at.next < padded ? d.size : at.next + padded;
+        return paintRle8(band, code, literal, 0);
+    }
+    }
+}
+
+bool decodeRle8(Decoder& d, int32_t firstRow, int32_t endRow, uint8_t* dst, uint32_t dstStride) {
+    for (int32_t y = firstRow; y < endRow; ++y) {
+        uint8_t* out = bandRow(dst, dstStride, firstRow, y);
+        for (int32_t x = 0; x < d.layout->width; ++x, out += 3)
+            if (!putEntry(d, 0, out)) return false;
+    }
+    Rle8Band band = {&d, firstRow, endRow, dst, dstStride};
+    Decoder::Rle8Position& at = d.rle;
+    // The last band reads on to the end, so that what follows the last row
+    // is checked too.
+    const bool lastBand = endRow == d.layout->height;
+    while (!at.ended && (at.y < endRow || lastBand)) {
+        if (at.next == d.size) {
+            at.ended = true;  // the data ends without an end-of-picture escape
+            break;
+        }
+        if (d.size - at.next < 2) return false;
+        const uint8_t count = d.file[at.next];
+        const uint8_t value = d.file[at.next + 1];
+        at.next += 2;
+        const bool ok = count > 0 ? paintRle8(band, count, nullptr, value) : rle8Escape(band, value);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+typedef bool (*BandConversion)(Decoder&, int32_t, int32_t, uint8_t*, uint32_t);
+
+// Indexed by BmpEncoding.
+const BandConversion CONVERSIONS[] = {
+    convertPalette8,  // BMP_PALETTE8
+    decodeRle8,       // BMP_RLE8
+    convertMasks16,   // BMP_MASKS16
+    copyRgb24,        // BMP_RGB24
+    convertMasks32,   // BMP_MASKS32
+};
+
+}  // namespace
+
+void BmpRowDecoder::start(const BmpLayout& checked, const uint8_t* bytes, uint32_t byteCount) {
+    layout = &checked;
+    file = bytes;
+    size = byteCount;
+    rle = {checked.pixelOffset, 0, 0, false};
+}
+
+bool BmpRowDecoder::decodeRows(int32_t firstRow, int32_t endRow, uint8_t* dst, uint32_t dstStride) {
+    return CONVERSIONS[layout->encoding](*this, firstRow, endRow, dst, dstStride);
+}
