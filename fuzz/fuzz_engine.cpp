@@ -69,15 +69,13 @@ void adjustAndSave(DibImage& image, const Shifts& shifts) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0 || size > (1u << 22)) return 0;
+    if (size == 0 || size > (1u << 22) || describesMorePixels(data, size, MAX_FUZZ_PIXELS)) return 0;
     DibImage image;
     image.fileBytes = allocZeroed(static_cast<uint32_t>(size));
     require(image.fileBytes != nullptr);
     memcpy(image.fileBytes, data, size);
     image.fileByteCount = static_cast<uint32_t>(size);
-    if (image.decodeFileBytes() == IMG_OK &&
-        static_cast<uint64_t>(image.width) * static_cast<uint32_t>(image.height) <= MAX_FUZZ_PIXELS)
-        adjustAndSave(image, shiftsFromTail(data, size));
+    if (image.decodeFileBytes() == IMG_OK) adjustAndSave(image, shiftsFromTail(data, size));
     image.release();
     return 0;
 }

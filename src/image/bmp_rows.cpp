@@ -146,12 +146,18 @@ bool rle8Escape(Rle8Band& band, uint8_t code) {
     }
 }
 
+// Every pixel of the band as entry 0: the first row made, then copied.
+bool fillWithEntryZero(const Decoder& d, int32_t rows, uint8_t* dst, uint32_t dstStride) {
+    if (rows <= 0) return true;
+    uint8_t* out = dst;
+    for (int32_t x = 0; x < d.layout->width; ++x, out += 3)
+        if (!putEntry(d, 0, out)) return false;
+    for (int32_t y = 1; y < rows; ++y) memcpy(dst + static_cast<size_t>(y) * dstStride, dst, dstStride);
+    return true;
+}
+
 bool decodeRle8(Decoder& d, int32_t firstRow, int32_t endRow, uint8_t* dst, uint32_t dstStride) {
-    for (int32_t y = firstRow; y < endRow; ++y) {
-        uint8_t* out = bandRow(dst, dstStride, firstRow, y);
-        for (int32_t x = 0; x < d.layout->width; ++x, out += 3)
-            if (!putEntry(d, 0, out)) return false;
-    }
+    if (!fillWithEntryZero(d, endRow - firstRow, dst, dstStride)) return false;
     Rle8Band band = {&d, firstRow, endRow, dst, dstStride};
     Decoder::Rle8Position& at = d.rle;
     // The last band reads on to the end, so that what follows the last row
