@@ -44,9 +44,7 @@ bool isReaderFailure(int code) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // Uncompressed pictures are bounded by the input's size; this bounds the
-    // RLE8 ones alike.
-    if (size > (1u << 24) || describesMorePixels(data, size, 1u << 24)) return 0;
+    if (size > (1u << 24) || describesMorePixels(data, size, MAX_FUZZ_PIXELS)) return 0;
     DibImage image;
     if (size > 0) {
         image.fileBytes = allocZeroed(static_cast<uint32_t>(size));

@@ -17,9 +17,12 @@ inline void checkOrAbort(bool condition, const char* what, int line) {
     abort();
 }
 
+// Keeps the work of one input small: larger pictures only repeat the walk.
+const uint64_t MAX_FUZZ_PIXELS = 1u << 20;
+
 // True for headers that pass the check and describe more than maxPixels
-// pixels. An RLE8 stream of a few bytes may describe a picture of
-// gigabytes; decoding one only repeats the walk of a smaller one.
+// pixels. Uncompressed pictures are bounded by the input's size, but an
+// RLE8 stream of a few bytes may describe a picture of gigabytes.
 inline bool describesMorePixels(const uint8_t* data, size_t size, uint64_t maxPixels) {
     BmpLayout layout;
     if (readBmpLayout(data, static_cast<uint32_t>(size), &layout) != IMG_OK) return false;

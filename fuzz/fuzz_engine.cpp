@@ -21,9 +21,6 @@
 
 namespace {
 
-// Keeps the work of one input small: larger pictures only repeat the walk.
-const uint32_t MAX_FUZZ_PIXELS = 1u << 20;
-
 struct Shifts {
     int hue;
     int saturation;

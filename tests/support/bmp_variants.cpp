@@ -281,10 +281,15 @@ Bytes writeVariant(const BmpVariant& v) {
     return file;
 }
 
-Bytes variantFile(const std::string& name) {
+const BmpVariant* findVariant(const std::string& name) {
     for (const BmpVariant& v : BMP_VARIANTS)
-        if (name == v.name) return writeVariant(v);
-    return {};
+        if (name == v.name) return &v;
+    return nullptr;
+}
+
+Bytes variantFile(const std::string& name) {
+    const BmpVariant* v = findVariant(name);
+    return v ? writeVariant(*v) : Bytes{};
 }
 
 Bytes plainVariant(const BmpVariant& v) {

@@ -39,6 +39,7 @@ int32_t variantHeight();
 // The known picture written as variant v, or as the variant named name.
 Bytes writeVariant(const BmpVariant& v);
 Bytes variantFile(const std::string& name);
+const BmpVariant* findVariant(const std::string& name);
 
 // The picture as a plain 24-bit file of the colours variant v can hold: each
 // channel cut to its mask's width and widened back as the reader widens it.

@@ -8,6 +8,7 @@
 #include "common/result_codes.h"
 #include "image/dib_image.h"
 #include "support/bmp_builder.h"
+#include "support/bmp_variants.h"
 #include "support/temp_dir.h"
 #include "ui/preview_window.h"
 #include "win/win_text.h"
@@ -214,6 +215,29 @@ TEST_F(PreviewWindowTest, ThePaintedClientAreaShowsThePixelsOneToOne) {
         }
     }
     ReleaseDC(window, dc);
+}
+
+// Files whose own headers do not describe the 24-bit pixels the image holds
+// (bit fields, a top-down height, a V5 header, RLE8): the screen shows the
+// picture, upright.
+TEST_F(PreviewWindowTest, EveryKindOfFileIsShownAsItsPicture) {
+    for (const char* name : {"info-32-xbgr", "v5-32-bgra", "top-down-24", "top-down-v5-32-bgra", "rle8", "os2v1-8"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(load(std::string(name) + ".bmp", variantFile(name)), RC_DONE);
+        HWND window = preview->dialogWindow;
+        UpdateWindow(window);
+        const Bytes plain = plainVariant(*findVariant(name));
+        const int32_t width = variantWidth(), height = variantHeight();
+        HDC dc = GetDC(window);
+        int wrong = 0;
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* row = plain.data() + 54 + (height - 1 - y) * dibStride(width, 24);
+            for (int x = 0; x < width; ++x)
+                if (GetPixel(dc, x, y) != RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x])) ++wrong;
+        }
+        ReleaseDC(window, dc);
+        EXPECT_EQ(wrong, 0) << "pixels unlike the picture";
+    }
 }
 
 TEST_F(PreviewWindowTest, AnInvalidatedWindowRepaintsTheChangedPixels) {
