@@ -26,7 +26,8 @@ INT_PTR onClose() {
     return TRUE;
 }
 
-// Called for IDOK (Enter), the update button and the check box.
+// Called for IDOK (Enter away from the push buttons), the update button and
+// the check box.
 INT_PTR onApply() {
     editor.apply();
     editor.refreshLabels();
@@ -63,6 +64,21 @@ INT_PTR onPreviewClosed() {
     return TRUE;
 }
 
+// The focused push button's ID, or 0; its dialog code, not its class, tells
+// it from the check box.
+int focusedPushButton(HWND dialog) {
+    HWND focus = GetFocus();
+    if (focus == nullptr || GetParent(focus) != dialog) return 0;
+    const LRESULT code = SendMessageA(focus, WM_GETDLGCODE, 0, 0);
+    return (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) ? GetDlgCtrlID(focus) : 0;
+}
+
+// Wine sends Enter on a push button that Tab did not focus as IDOK: press it.
+WORD commandOf(HWND dialog, WORD id) {
+    const int button = id == IDOK ? focusedPushButton(dialog) : 0;
+    return button != 0 ? static_cast<WORD>(button) : id;
+}
+
 // Only the control or command ID counts; the notification code is ignored.
 // IDCANCEL (Escape) and every other ID do nothing.
 INT_PTR onCommand(WORD id) {
@@ -83,7 +99,7 @@ INT_PTR CALLBACK mainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
     switch (message) {
     case WM_INITDIALOG: return onInitDialog(dialog);
     case WM_CLOSE: return onClose();
-    case WM_COMMAND: return onCommand(LOWORD(wParam));
+    case WM_COMMAND: return onCommand(commandOf(dialog, LOWORD(wParam)));
     case WM_HSCROLL: return onSliderMoved();
     case WM_PREVIEW_CLOSED: return onPreviewClosed();
     default: return FALSE;

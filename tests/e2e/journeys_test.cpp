@@ -182,25 +182,57 @@ TEST_F(Journey, StartShowsTheEmptyDialogAtTheTopLeftWithTheFocusOnBrowse) {
     EXPECT_EQ(program->windows("#32770").size(), 1u);
 }
 
-// Enter right after start. On Windows the focused push button is made the
-// default one, so Enter presses Browse and the open dialog appears. Wine's
-// dialog manager does not do that: with no default push button in the
-// template, Enter on the focused Browse button arrives as IDOK,
-// which applies (nothing, as no picture is loaded), and no dialog opens.
-// The test checks what the platform it runs on does.
+// Enter right after start: the focus is on Browse, so Enter presses it and
+// the open dialog appears; cancelled, it leaves no message.
 TEST_F(Journey, EnterRightAfterStart) {
+    ASSERT_EQ(program->focus(), GetDlgItem(dialog(), IDC_BROWSE));
     program->pressKey(VK_RETURN);
-    if (underWine()) {
-        expectNoBox();
-        EXPECT_EQ(labels(), "0,0,0");
-    } else {
-        SeenBox box = waitForBox(*program);
-        ASSERT_NE(box.window, nullptr) << "Enter did not run Browse";
-        EXPECT_EQ(box.caption, OPEN_TITLE);
-        click(GetDlgItem(box.window, IDCANCEL));
-        expectNoBox();  // a cancelled Browse shows no message
-    }
+    SeenBox box = waitForBox(*program);
+    ASSERT_NE(box.window, nullptr) << "Enter did not run Browse";
+    EXPECT_EQ(box.caption, OPEN_TITLE);
+    click(GetDlgItem(box.window, IDCANCEL));
+    EXPECT_TRUE(waitUntil([&] { return !IsWindow(box.window); }));
+    expectNoBox();  // a cancelled Browse shows no message
     EXPECT_TRUE(IsWindowVisible(dialog()));
+}
+
+// When the open or the save dialog closes, the focus is back on the push
+// button that opened it, with the button no default one; Enter presses it
+// again.
+TEST_F(Journey, EnterAfterTheOpenOrSaveDialogClosesPressesItsButtonAgain) {
+    // Browse, cancelled: Enter opens the open dialog again, and the picture
+    // chosen there loads.
+    click(dialog(), IDC_BROWSE);
+    SeenBox cancelled = waitForBox(*program);
+    ASSERT_NE(cancelled.window, nullptr) << "no open dialog";
+    click(GetDlgItem(cancelled.window, IDCANCEL));
+    ASSERT_TRUE(waitUntil([&] { return !IsWindow(cancelled.window); }));
+    ASSERT_TRUE(waitUntil([&] { return program->focus() == GetDlgItem(dialog(), IDC_BROWSE); }));
+    program->pressKey(VK_RETURN);
+    SeenBox open = waitForBox(*program);
+    ASSERT_NE(open.window, nullptr) << "Enter on Browse did not run Browse";
+    EXPECT_EQ(open.caption, OPEN_TITLE);
+    const std::string path = write("enter.bmp", picture24(27, 13));
+    answerFileDialog(open.window, path);
+    ASSERT_TRUE(waitUntil([&] { return program->preview() != nullptr; })) << "no preview";
+    EXPECT_EQ(itemText(dialog(), IDC_PATH), path);
+
+    // Saved: Enter opens the save dialog again, and the name typed there
+    // gets the picture too.
+    activateDialog();
+    save(dir.file("first"));
+    expectNoBox();
+    ASSERT_TRUE(waitUntil([&] { return program->focus() == GetDlgItem(dialog(), IDC_SAVE); }));
+    program->pressKey(VK_RETURN);
+    SeenBox saveAgain = waitForBox(*program);
+    ASSERT_NE(saveAgain.window, nullptr) << "Enter on Save did not run Save";
+    EXPECT_EQ(saveAgain.caption, SAVE_TITLE);
+    answerFileDialog(saveAgain.window, dir.file("second"));
+    EXPECT_TRUE(waitUntil([&] { return !IsWindow(saveAgain.window); }));
+    expectNoBox();
+    const Bytes plain = reference(path, Settings{});
+    EXPECT_TRUE(readBytes(dir.file("first.bmp")) == plain);
+    EXPECT_TRUE(readBytes(dir.file("second.bmp")) == plain) << "the second save did not write the picture";
 }
 
 struct DepthCase {
@@ -329,6 +361,35 @@ TEST_F(Journey, AdjustWithKeyboardCheckBoxEnterAndUpdateThenSave) {
     save(dir.file("result"), true);
     expectNoBox();
     EXPECT_TRUE(readBytes(dir.file("result.bmp")) == plain) << "the file was not replaced";
+}
+
+// Enter applies on the check box and on the path box as on a slider (see
+// above), each reached with Tab past the push buttons.
+TEST_F(Journey, EnterOnTheCheckBoxOrThePathBoxApplies) {
+    const std::string path = write("field.bmp", picture24(31, 17));
+    browse(path);
+    activateDialog();
+    click(dialog(), IDC_HSV_ENABLE);
+    Bytes shown = reference(path, Settings{true, 0, 0, 0});
+    expectPreviewShows(shown);
+    const struct {
+        int focus;
+        int hue;  // after five more pages of 18 on the hue slider
+    } cases[] = {{IDC_PATH, 90}, {IDC_HSV_ENABLE, 180}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.focus);
+        tabTo(IDC_HUE);
+        keys(VK_NEXT, 5, IDC_HUE_VALUE, std::to_string(row.hue));
+        expectPreviewShows(shown);  // not yet
+        tabTo(row.focus);
+        program->pressKey(VK_RETURN);
+        const Bytes applied = reference(path, Settings{true, row.hue, 0, 0});
+        ASSERT_TRUE(bmpPixels(applied).pixels != bmpPixels(shown).pixels);
+        expectPreviewShows(applied);
+        expectNoBox();
+        EXPECT_EQ(SendMessageA(GetDlgItem(dialog(), IDC_HSV_ENABLE), BM_GETCHECK, 0, 0), BST_CHECKED);
+        shown = applied;
+    }
 }
 
 TEST_F(Journey, SaveBeforeAnyPictureSaysNoPictureIsLoaded) {

@@ -22,7 +22,7 @@
 // The folder that holds this test program, tonvale.exe and tonvale-cli.exe,
 // with a trailing backslash.
 std::string programFolder();
-// True under Wine, where a few behaviours differ (see the tests' comments).
+// True under Wine, whose resource counters differ (see processResources).
 bool underWine();
 
 // Waits until condition() holds or timeoutMs passes; returns its last value.
