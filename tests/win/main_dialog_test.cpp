@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "common/result_codes.h"
 #include "editor/editor.h"
@@ -148,22 +149,41 @@ TEST_F(MainDialogKeys, EnterAppliesWhenTheFocusIsNotOnAPushButton) {
     }
 }
 
-TEST_F(MainDialogKeys, EnterPressesThePushButtonThatHasTheFocus) {
+// A push button gets the focus either from the dialog manager, as Tab moves
+// it (the button becomes the default one), or directly, as a click or a
+// closing file dialog leaves it (Wine's dialog manager then sends Enter as
+// IDOK). Either way Enter presses the button.
+class MainDialogEnter : public MainDialogTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void focusButton(int id) {
+        if (GetParam())
+            focus(id);
+        else
+            SetFocus(item(id));
+    }
+};
+
+TEST_P(MainDialogEnter, PressesThePushButtonThatHasTheFocus) {
     SeenBox open;
-    focus(IDC_BROWSE);
+    focusButton(IDC_BROWSE);
     EXPECT_TRUE(key(VK_RETURN, {cancelBox(&open)}).allAnswered);
     EXPECT_EQ(open.caption, cp932(u8"画像ﾌｧｲﾙを開く"));
 
     ASSERT_EQ(browseToNew("red.bmp", RED_FILE), RC_DONE);
     SeenBox save;
-    focus(IDC_SAVE);
+    focusButton(IDC_SAVE);
     EXPECT_TRUE(key(VK_RETURN, {cancelBox(&save)}).allAnswered);
     EXPECT_EQ(save.caption, cp932(u8"ﾌﾟﾚﾋﾞｭ保存"));
 
-    focus(IDC_EXIT);
+    focusButton(IDC_EXIT);
     key(VK_RETURN);
     EXPECT_EQ(editor.mainDialog, nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(FocusedBy, MainDialogEnter, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "TheDialogManager" : "SetFocus");
+                         });
 
 namespace {
 
