@@ -22,12 +22,24 @@ uint8_t* bandRow(uint8_t* dst, uint32_t dstStride, int32_t firstRow, int32_t y) 
     return dst + static_cast<size_t>(y - firstRow) * dstStride;
 }
 
+// The colour table, copied out of the layout so that the loops below keep
+// it in registers (their byte stores could alias the layout).
+struct Palette {
+    const uint8_t* first;
+    uint32_t entryBytes;
+    uint32_t entries;
+};
+
+Palette paletteOf(const Decoder& d) {
+    const BmpLayout& l = *d.layout;
+    return {d.file + l.paletteOffset, l.paletteEntryBytes, l.paletteEntries};
+}
+
 // Blue, green, red of colour-table entry index; false when the file does
 // not hold that entry.
-bool putEntry(const Decoder& d, uint32_t index, uint8_t* out) {
-    const BmpLayout& l = *d.layout;
-    if (index >= l.paletteEntries) return false;
-    const uint8_t* entry = d.file + l.paletteOffset + static_cast<size_t>(l.paletteEntryBytes) * index;
+bool putEntry(const Palette palette, uint32_t index, uint8_t* out) {
+    if (index >= palette.entries) return false;
+    const uint8_t* entry = palette.first + static_cast<size_t>(palette.entryBytes) * index;
     out[0] = entry[0];
     out[1] = entry[1];
     out[2] = entry[2];
@@ -36,41 +48,59 @@ bool putEntry(const Decoder& d, uint32_t index, uint8_t* out) {
 
 bool convertPalette8(Decoder& d, int32_t firstRow, int32_t endRow, uint8_t* dst, uint32_t dstStride) {
     const int32_t width = d.layout->width;
+    const Palette palette = paletteOf(d);
     for (int32_t y = firstRow; y < endRow; ++y) {
         const uint8_t* in = sourceRow(d, y);
         uint8_t* out = bandRow(dst, dstStride, firstRow, y);
         for (int32_t x = 0; x < width; ++x, out += 3)
-            if (!putEntry(d, in[x], out)) return false;
+            if (!putEntry(palette, in[x], out)) return false;
     }
     return true;
 }
 
-uint8_t channelByte(uint32_t word, const BmpChannel& channel) {
+uint8_t channelByte(uint32_t word, const BmpChannel channel) {
     return static_cast<uint8_t>(((word & channel.mask) >> channel.rightShift) << channel.leftShift);
 }
 
-void putMasked(const BmpLayout& l, uint32_t word, uint8_t* out) {
-    out[0] = channelByte(word, l.channels[0]);
-    out[1] = channelByte(word, l.channels[1]);
-    out[2] = channelByte(word, l.channels[2]);
-}
+uint32_t readWord(const uint8_t* p, uint32_t bytes) { return bytes == 2 ? bmp::readLe16(p) : bmp::readLe32(p); }
 
-bool convertMasks16(Decoder& d, int32_t firstRow, int32_t endRow, uint8_t* dst, uint32_t dstStride) {
-    const BmpLayout& l = *d.layout;
-    for (int32_t y = firstRow; y < endRow; ++y) {
-        const uint8_t* in = sourceRow(d, y);
-        uint8_t* out = bandRow(dst, dstStride, firstRow, y);
-        for (int32_t x = 0; x < l.width; ++x, in += 2, out += 3) putMasked(l, bmp::readLe16(in), out);
+// Byte positions of blue, green and red when each channel is one whole byte
+// of the word (8-8-8 in any order, as most 32-bit files are).
+bool wholeByteChannels(const BmpChannel* channels, uint32_t wordBytes, uint32_t at[3]) {
+    for (int c = 0; c < 3; ++c) {
+        const BmpChannel& ch = channels[c];
+        if (ch.leftShift != 0 || ch.rightShift % 8 != 0 || ch.mask != 0xFFu << ch.rightShift ||
+            ch.rightShift / 8 >= wordBytes)
+            return false;
+        at[c] = ch.rightShift / 8;
     }
     return true;
 }
 
-bool convertMasks32(Decoder& d, int32_t firstRow, int32_t endRow, uint8_t* dst, uint32_t dstStride) {
-    const BmpLayout& l = *d.layout;
+// 16- or 32-bit words (wordBytes 2 or 4), each channel through its mask.
+template <uint32_t wordBytes>
+bool convertMasked(Decoder& d, int32_t firstRow, int32_t endRow, uint8_t* dst, uint32_t dstStride) {
+    const int32_t width = d.layout->width;
+    const BmpChannel blue = d.layout->channels[0], green = d.layout->channels[1], red = d.layout->channels[2];
+    uint32_t at[3];
+    const bool wholeBytes = wholeByteChannels(d.layout->channels, wordBytes, at);
     for (int32_t y = firstRow; y < endRow; ++y) {
         const uint8_t* in = sourceRow(d, y);
         uint8_t* out = bandRow(dst, dstStride, firstRow, y);
-        for (int32_t x = 0; x < l.width; ++x, in += 4, out += 3) putMasked(l, bmp::readLe32(in), out);
+        if (wholeBytes) {
+            for (int32_t x = 0; x < width; ++x, in += wordBytes, out += 3) {
+                out[0] = in[at[0]];
+                out[1] = in[at[1]];
+                out[2] = in[at[2]];
+            }
+            continue;
+        }
+        for (int32_t x = 0; x < width; ++x, in += wordBytes, out += 3) {
+            const uint32_t word = readWord(in, wordBytes);
+            out[0] = channelByte(word, blue);
+            out[1] = channelByte(word, green);
+            out[2] = channelByte(word, red);
+        }
     }
     return true;
 }
@@ -109,7 +139,7 @@ bool paintRle8(Rle8Band& band, uint32_t count, const uint8_t* literal, uint32_t 
     if (at.y >= l.height || count > static_cast<uint32_t>(l.width - at.x)) return false;
     uint8_t* out = bandRow(band.dst, band.dstStride, band.firstRow, at.y) + 3 * static_cast<size_t>(at.x);
     for (uint32_t i = 0; i < count; ++i, out += 3)
-        if (!putEntry(*band.d, literal ? literal[i] : index, out)) return false;
+        if (!putEntry(paletteOf(*band.d), literal ? literal[i] : index, out)) return false;
     at.x += static_cast<int32_t>(count);
     return true;
 }
@@ -151,7 +181,7 @@ bool fillWithEntryZero(const Decoder& d, int32_t rows, uint8_t* dst, uint32_t ds
     if (rows <= 0) return true;
     uint8_t* out = dst;
     for (int32_t x = 0; x < d.layout->width; ++x, out += 3)
-        if (!putEntry(d, 0, out)) return false;
+        if (!putEntry(paletteOf(d), 0, out)) return false;
     for (int32_t y = 1; y < rows; ++y) memcpy(dst + static_cast<size_t>(y) * dstStride, dst, dstStride);
     return true;
 }
@@ -184,9 +214,9 @@ typedef bool (*BandConversion)(Decoder&, int32_t, int32_t, uint8_t*, uint32_t);
 const BandConversion CONVERSIONS[] = {
     convertPalette8,  // BMP_PALETTE8
     decodeRle8,       // BMP_RLE8
-    convertMasks16,   // BMP_MASKS16
+    convertMasked<2>, // BMP_MASKS16
     copyRgb24,        // BMP_RGB24
-    convertMasks32,   // BMP_MASKS32
+    convertMasked<4>, // BMP_MASKS32
 };
 
 }  // namespace
