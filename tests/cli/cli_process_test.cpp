@@ -182,6 +182,10 @@ TEST(CliProgram, TurningPureRedBy120GivesPureGreen) {
 
 TEST(CliProgram, EachReadFailureNamesTheFileAndItsCause) {
     const Bytes good = colourfulBmp24(8, 8);
+    Bytes jpegInside = good, shortHeader = good;
+    putLe16(jpegInside, 28, 0);
+    putLe32(jpegInside, 30, 4);
+    putLe32(shortHeader, 14, 20);
     struct Case {
         const char* name;
         Bytes file;
@@ -195,6 +199,8 @@ TEST(CliProgram, EachReadFailureNamesTheFileAndItsCause) {
         {"cut-rows.bmp", Bytes(good.begin(), good.begin() + 100), "damaged or truncated"},
         {"cut-header.bmp", Bytes(good.begin(), good.begin() + 30), "damaged or truncated"},
         {"no-width.bmp", bmpFile(0, 3, 24, {}, {}), "damaged or truncated"},
+        {"jpeg.bmp", jpegInside, "unsupported compression JPEG"},
+        {"os2-20.bmp", shortHeader, "unsupported header size 20"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
