@@ -18,7 +18,7 @@ inline void checkOrAbort(bool condition, const char* what, int line) {
 }
 
 // Keeps the work of one input small: larger pictures only repeat the walk.
-const uint64_t MAX_FUZZ_PIXELS = 1u << 20;
+const uint64_t MAX_FUZZ_PIXELS = 1u << 16;
 
 // True for headers that pass the check and describe more than maxPixels
 // pixels. Uncompressed pictures are bounded by the input's size, but an
