@@ -1,5 +1,5 @@
 // Saving onto a really full file system. The test command mounts two tmpfs
-// volumes of 16 KiB (one for each build, see scripts/ctest-under-wine) and
+// volumes of 16 KiB (one for each build, see scripts/with-tiny-volumes) and
 // names their folder in TONVALE_TINY_VOLUMES. A save that runs out of space
 // must fail, keep the old file as it was and leave no temporary file behind.
 // Without the volumes (a run by hand, not as root) the test is skipped.
