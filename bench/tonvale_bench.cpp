@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "bench_picture.h"
+#include "colour/adjustment.h"
 #include "colour/hsv_buffer.h"
 #include "colour/row_pass.h"
 #include "common/os.h"
@@ -36,8 +37,8 @@ struct PictureSize {
 // About 1, 12 and 40 million pixels; the odd widths give rows with padding.
 const PictureSize SIZES[] = {{"1Mpx", 1155, 866}, {"12Mpx", 4000, 3000}, {"40Mpx", 7303, 5477}};
 
-// The shifts of every Apply: a turn, more saturation, less value.
-const int HUE = 17, SATURATION = 35, VALUE = -42;
+// The adjustment of every Apply: a turn, more saturation, less value.
+const Adjustment APPLIED = {true, 17, 35, -42};
 
 // One picture and the buffers the program keeps for it, made once per size.
 struct Scene {
@@ -130,7 +131,8 @@ void benchMemcpyHsv(benchmark::State& state, Scene& s) {
 // The program's Apply with the check box on, in one pass.
 void benchApply(benchmark::State& state, Scene& s) {
     for (auto _ : state) {
-        s.hsv.applyFrom(baselineRecords(s), s.baselinePixels, s.image.pixels, HUE, SATURATION, VALUE);
+        s.hsv.applyFrom(baselineRecords(s), s.baselinePixels, s.image.pixels, APPLIED.hue,
+                        APPLIED.saturation, APPLIED.value);
         benchmark::ClobberMemory();
     }
 }
@@ -140,7 +142,7 @@ void benchApplyInSteps(benchmark::State& state, Scene& s) {
     for (auto _ : state) {
         memcpy(s.image.pixels, s.baselinePixels, s.image.pixelBytes);
         memcpy(s.hsv.records, s.baselineHsv, s.hsv.byteSize);
-        s.hsv.adjust(HUE, SATURATION, VALUE);
+        s.hsv.adjust(APPLIED.hue, APPLIED.saturation, APPLIED.value);
         s.hsv.writeTo(s.image.pixels);
         benchmark::ClobberMemory();
     }
@@ -148,7 +150,8 @@ void benchApplyInSteps(benchmark::State& state, Scene& s) {
 
 // writeTo on records as adjust leaves them.
 void benchWriteTo(benchmark::State& state, Scene& s) {
-    s.hsv.applyFrom(baselineRecords(s), s.baselinePixels, s.image.pixels, HUE, SATURATION, VALUE);
+    s.hsv.applyFrom(baselineRecords(s), s.baselinePixels, s.image.pixels, APPLIED.hue,
+                    APPLIED.saturation, APPLIED.value);
     for (auto _ : state) {
         s.hsv.writeTo(s.image.pixels);
         benchmark::ClobberMemory();

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "colour/adjustment.h"
 #include "colour/hsv_buffer.h"
 #include "common/os.h"
 #include "common/result_codes.h"
@@ -21,15 +22,10 @@
 
 namespace {
 
-struct Shifts {
-    int hue;
-    int saturation;
-    int value;
-};
-
-Shifts shiftsFromTail(const uint8_t* data, size_t size) {
+// The adjustment, on, with its shifts taken from the last three bytes.
+Adjustment adjustmentFromTail(const uint8_t* data, size_t size) {
     auto byteAt = [&](size_t back) { return size >= back ? data[size - back] : 0; };
-    return {byteAt(3) * 359 / 255, byteAt(2) * 200 / 255 - 100, byteAt(1) * 200 / 255 - 100};
+    return {true, byteAt(3) * 359 / 255, byteAt(2) * 200 / 255 - 100, byteAt(1) * 200 / 255 - 100};
 }
 
 std::string scratchPath() {
@@ -45,10 +41,10 @@ std::string scratchPath() {
 // The one scratch file of this process, removed when it ends.
 void removeScratchFile() { removeFile(scratchPath().c_str()); }
 
-void adjustAndSave(DibImage& image, const Shifts& shifts) {
+void adjustAndSave(DibImage& image, const Adjustment& adjustment) {
     HsvBuffer hsv;
     require(hsv.build(image.pixels, image.width, image.height) == RC_DONE);
-    hsv.adjust(shifts.hue, shifts.saturation, shifts.value);
+    hsv.adjust(adjustment.hue, adjustment.saturation, adjustment.value);
     require(hsv.writeTo(image.pixels) == RC_DONE);
     hsv.release();
 
@@ -72,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(image.fileBytes != nullptr);
     memcpy(image.fileBytes, data, size);
     image.fileByteCount = static_cast<uint32_t>(size);
-    if (image.decodeFileBytes() == IMG_OK) adjustAndSave(image, shiftsFromTail(data, size));
+    if (image.decodeFileBytes() == IMG_OK) adjustAndSave(image, adjustmentFromTail(data, size));
     image.release();
     return 0;
 }

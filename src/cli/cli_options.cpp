@@ -104,7 +104,7 @@ bool setShift(const std::string& shown, const std::string& text, Range range, in
         return false;
     }
     *field = static_cast<int>(number);
-    options->adjust = true;
+    options->adjustment.on = true;
     return true;
 }
 
@@ -125,10 +125,10 @@ bool setPath(const std::string& shown, const std::string& text, std::string* fie
 bool applyOption(OptionKind kind, const std::string& shown, const std::string& text,
                  CliOptions* options, std::string* error) {
     switch (kind) {
-        case OPT_HUE: return setShift(shown, text, {0, 359}, &options->hue, options, error);
+        case OPT_HUE: return setShift(shown, text, {0, 359}, &options->adjustment.hue, options, error);
         case OPT_SATURATION:
-            return setShift(shown, text, {-100, 100}, &options->saturation, options, error);
-        case OPT_VALUE: return setShift(shown, text, {-100, 100}, &options->value, options, error);
+            return setShift(shown, text, {-100, 100}, &options->adjustment.saturation, options, error);
+        case OPT_VALUE: return setShift(shown, text, {-100, 100}, &options->adjustment.value, options, error);
         case OPT_OUTPUT: return setPath(shown, text, &options->outputFile, error);
         case OPT_DIR: return setPath(shown, text, &options->outputDir, error);
         case OPT_JOBS: {

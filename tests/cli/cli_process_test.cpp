@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/child_process.h"
+#include "colour/adjustment.h"
 #include "colour/hsv_buffer.h"
 #include "common/result_codes.h"
 #include "image/dib_image.h"
@@ -27,14 +28,14 @@ bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// Options of tonvale-cli and the adjustment they stand for.
 struct Settings {
-    std::vector<std::string> args;  // as given to tonvale-cli
-    bool on;
-    int hue, saturation, value;
+    std::vector<std::string> args;
+    Adjustment adjustment;
 };
 
-const Settings NO_ADJUSTMENT = {{}, false, 0, 0, 0};
-const Settings TURN_120 = {{"--hue", "120"}, true, 120, 0, 0};
+const Settings NO_ADJUSTMENT = {{}, {}};
+const Settings TURN_120 = {{"--hue", "120"}, {true, 120, 0, 0}};
 
 // What the program saves for input with these settings: load, HSV records,
 // adjust, write back, save, done here with the core directly.
@@ -43,10 +44,10 @@ Bytes programOutput(const Bytes& input, const Settings& settings) {
     writeBytes(dir.file("in.bmp"), input);
     DibImage image;
     EXPECT_EQ(image.load(dir.file("in.bmp").c_str()), IMG_OK);
-    if (settings.on) {
+    if (settings.adjustment.on) {
         HsvBuffer hsv;
         EXPECT_EQ(hsv.build(image.pixels, image.width, image.height), RC_DONE);
-        hsv.adjust(settings.hue, settings.saturation, settings.value);
+        hsv.adjust(settings.adjustment.hue, settings.adjustment.saturation, settings.adjustment.value);
         EXPECT_EQ(hsv.writeTo(image.pixels), RC_DONE);
         hsv.release();
     }
@@ -147,14 +148,15 @@ TEST(CliProgram, WritesWhatTheProgramSavesForEveryDepthAndSetting) {
     const Settings settings[] = {
         NO_ADJUSTMENT,
         TURN_120,
-        {{"--saturation", "-30", "--value", "20"}, true, 0, -30, 20},
-        {{"--hue=359", "--saturation=100", "--value=-100"}, true, 359, 100, -100},
-        {{"--value", "0"}, true, 0, 0, 0},  // on with shifts 0: hues are still rounded
+        {{"--saturation", "-30", "--value", "20"}, {true, 0, -30, 20}},
+        {{"--hue=359", "--saturation=100", "--value=-100"}, {true, 359, 100, -100}},
+        {{"--value", "0"}, {true, 0, 0, 0}},  // on with shifts 0: hues are still rounded
     };
     for (const Picture& picture : picturesOfEveryDepth()) {
         for (const Settings& s : settings) {
             SCOPED_TRACE(testing::Message() << picture.name << " with " << s.args.size() << " args, hue "
-                                            << s.hue << " sat " << s.saturation << " val " << s.value);
+                                            << s.adjustment.hue << " sat " << s.adjustment.saturation
+                                            << " val " << s.adjustment.value);
             TempDir dir;
             writeBytes(dir.file(picture.name), picture.file);
             ChildResult r = cli(withSettings(s, {dir.file(picture.name), "-o", dir.file("out.bmp")}));
@@ -304,7 +306,7 @@ TEST(CliProgram, AWriteThatFailsMidwayLeavesNoPartialFile) {
 
     // Without the limit the same write goes through.
     EXPECT_EQ(cli({"--force", "--hue", "40", dir.file("in.bmp"), "-o", dir.file("old.bmp")}).exitStatus, 0);
-    EXPECT_EQ(readBytes(dir.file("old.bmp")), programOutput(input, {{}, true, 40, 0, 0}));
+    EXPECT_EQ(readBytes(dir.file("old.bmp")), programOutput(input, {{}, {true, 40, 0, 0}}));
 }
 
 TEST(CliProgram, AnExistingOutputIsReplacedOnlyWithForce) {
@@ -397,7 +399,7 @@ TEST(CliProgram, OutputsDoNotDependOnTheNumberOfJobs) {
         writeBytes(name, colourfulBmp24(5 + i * 13, 3 + i * 7));
         inputs.push_back(name);
     }
-    const Settings settings = {{"--hue", "77", "--saturation", "15", "--value", "-5"}, true, 77, 15, -5};
+    const Settings settings = {{"--hue", "77", "--saturation", "15", "--value", "-5"}, {true, 77, 15, -5}};
     TempDir one, four;
     std::vector<std::string> argsOne = withSettings(settings, inputs);
     std::vector<std::string> argsFour = argsOne;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "colour/adjustment.h"
 #include "colour/colour_conversion.h"
 #include "colour/hsv_buffer.h"
 #include "colour/hsv_shift.h"
@@ -128,18 +129,19 @@ TEST(RowPassCube, WriteToGivesThePixelsOfHsvToRgb) {
     for (size_t w = 0; w < runs.size(); ++w) EXPECT_EQ(differ[w], 0u) << "width " << runs[w];
 }
 
-struct Shifts {
-    int hue, saturation, value;
-};
+}  // namespace
 
-std::ostream& operator<<(std::ostream& out, const Shifts& s) {
-    return out << "(" << s.hue << ", " << s.saturation << ", " << s.value << ")";
+// Printed by GoogleTest for each instance below.
+std::ostream& operator<<(std::ostream& out, const Adjustment& a) {
+    return out << "(" << a.hue << ", " << a.saturation << ", " << a.value << ")";
 }
 
-class ApplyCube : public testing::TestWithParam<Shifts> {};
+namespace {
+
+class ApplyCube : public testing::TestWithParam<Adjustment> {};
 
 TEST_P(ApplyCube, OnePassAndRecordsFreePassGiveTheRecordsAndPixelsOfTheSteps) {
-    const Shifts s = GetParam();
+    const Adjustment s = GetParam();
     const HsvShift shift = makeHsvShift(s.hue, s.saturation, s.value);
     const std::vector<RowPassWidth> runs = widths();
     std::vector<uint64_t> recordsDiffer(runs.size(), 0), pixelsDiffer(runs.size(), 0);
@@ -178,9 +180,9 @@ TEST_P(ApplyCube, OnePassAndRecordsFreePassGiveTheRecordsAndPixelsOfTheSteps) {
 // No shift; turns alone (one, a third, all but one degree); saturation and
 // value to both ends; mixtures.
 INSTANTIATE_TEST_SUITE_P(Shifts, ApplyCube,
-                         testing::Values(Shifts{0, 0, 0}, Shifts{120, 0, 0}, Shifts{359, -100, 100},
-                                         Shifts{17, 35, -42}, Shifts{200, 100, 0},
-                                         Shifts{90, 50, -100}, Shifts{1, -1, 1},
-                                         Shifts{300, -35, 58}));
+                         testing::Values(Adjustment{true, 0, 0, 0}, Adjustment{true, 120, 0, 0},
+                                         Adjustment{true, 359, -100, 100}, Adjustment{true, 17, 35, -42},
+                                         Adjustment{true, 200, 100, 0}, Adjustment{true, 90, 50, -100},
+                                         Adjustment{true, 1, -1, 1}, Adjustment{true, 300, -35, 58}));
 
 }  // namespace
