@@ -8,10 +8,10 @@
 
 #include "cli/child_process.h"
 #include "colour/adjustment.h"
-#include "colour/hsv_buffer.h"
 #include "common/result_codes.h"
 #include "image/dib_image.h"
 #include "support/bmp_builder.h"
+#include "support/program_pipeline.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -37,22 +37,16 @@ struct Settings {
 const Settings NO_ADJUSTMENT = {{}, {}};
 const Settings TURN_120 = {{"--hue", "120"}, {true, 120, 0, 0}};
 
-// What the program saves for input with these settings: load, HSV records,
-// adjust, write back, save, done here with the core directly.
-Bytes programOutput(const Bytes& input, const Settings& settings) {
+// What the program saves for input with this adjustment, through its own
+// pipeline on the core directly.
+Bytes programOutput(const Bytes& input, const Adjustment& adjustment) {
     TempDir dir;
     writeBytes(dir.file("in.bmp"), input);
-    DibImage image;
-    EXPECT_EQ(image.load(dir.file("in.bmp").c_str()), IMG_OK);
-    if (settings.adjustment.on) {
-        HsvBuffer hsv;
-        EXPECT_EQ(hsv.build(image.pixels, image.width, image.height), RC_DONE);
-        hsv.adjust(settings.adjustment.hue, settings.adjustment.saturation, settings.adjustment.value);
-        EXPECT_EQ(hsv.writeTo(image.pixels), RC_DONE);
-        hsv.release();
-    }
-    EXPECT_EQ(image.save(dir.file("out.bmp").c_str()), IMG_OK);
-    image.release();
+    ProgramPipeline program;
+    EXPECT_EQ(program.load(dir.file("in.bmp").c_str()), RC_DONE);
+    EXPECT_EQ(program.applyInSteps(adjustment), RC_DONE);
+    EXPECT_EQ(program.image.save(dir.file("out.bmp").c_str()), IMG_OK);
+    program.release();
     return readBytes(dir.file("out.bmp"));
 }
 
@@ -163,7 +157,7 @@ TEST(CliProgram, WritesWhatTheProgramSavesForEveryDepthAndSetting) {
             EXPECT_EQ(r.exitStatus, 0) << r.err;
             EXPECT_EQ(r.out, "");
             EXPECT_EQ(r.err, "");
-            EXPECT_EQ(readBytes(dir.file("out.bmp")), programOutput(picture.file, s));
+            EXPECT_EQ(readBytes(dir.file("out.bmp")), programOutput(picture.file, s.adjustment));
             EXPECT_EQ(namesIn(dir.path()), sorted({picture.name, "out.bmp"}));
         }
     }
@@ -266,7 +260,7 @@ TEST(CliProgram, AdjustingNeedsNoMemoryBeyondThePicture) {
     limits.addressSpaceBytes = 64ul << 20;
     ChildResult r = cli(withSettings(TURN_120, {"-j", "1", dir.file("big.bmp"), "-o", dir.file("out.bmp")}), limits);
     EXPECT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_EQ(readBytes(dir.file("out.bmp")), programOutput(input, TURN_120));
+    EXPECT_EQ(readBytes(dir.file("out.bmp")), programOutput(input, TURN_120.adjustment));
 }
 
 TEST(CliProgram, AnOutputThatCannotBeWrittenIsNamed) {
@@ -306,7 +300,7 @@ TEST(CliProgram, AWriteThatFailsMidwayLeavesNoPartialFile) {
 
     // Without the limit the same write goes through.
     EXPECT_EQ(cli({"--force", "--hue", "40", dir.file("in.bmp"), "-o", dir.file("old.bmp")}).exitStatus, 0);
-    EXPECT_EQ(readBytes(dir.file("old.bmp")), programOutput(input, {{}, {true, 40, 0, 0}}));
+    EXPECT_EQ(readBytes(dir.file("old.bmp")), programOutput(input, {true, 40, 0, 0}));
 }
 
 TEST(CliProgram, AnExistingOutputIsReplacedOnlyWithForce) {
@@ -322,7 +316,7 @@ TEST(CliProgram, AnExistingOutputIsReplacedOnlyWithForce) {
 
     ChildResult forced = cli({"-f", dir.file("in.bmp"), "-o", dir.file("out.bmp")});
     EXPECT_EQ(forced.exitStatus, 0) << forced.err;
-    EXPECT_EQ(readBytes(dir.file("out.bmp")), programOutput(input, NO_ADJUSTMENT));
+    EXPECT_EQ(readBytes(dir.file("out.bmp")), programOutput(input, NO_ADJUSTMENT.adjustment));
 }
 
 TEST(CliProgram, AnInputIsNeverWrittenOverEvenWithForce) {
@@ -369,7 +363,8 @@ TEST(CliProgram, OneBadFileInABatchFailsAloneAndTheOthersAreWritten) {
     EXPECT_TRUE(contains(r.err, in.file("broken.bmp") + ": damaged or truncated")) << r.err;
     EXPECT_TRUE(contains(r.err, "1 of 5 files failed")) << r.err;
     for (const Picture& picture : good)
-        EXPECT_EQ(readBytes(out.file(picture.name)), programOutput(picture.file, TURN_120)) << picture.name;
+        EXPECT_EQ(readBytes(out.file(picture.name)), programOutput(picture.file, TURN_120.adjustment))
+            << picture.name;
     EXPECT_FALSE(fileExists(out.file("broken.bmp")));
     EXPECT_EQ(namesIn(out.path()).size(), good.size());
 }
@@ -387,7 +382,7 @@ TEST(CliProgram, TwoInputsWithOneFileNameGiveTheFirstItsOutput) {
         ChildResult r = cli({"-j", jobs, dir.file("a/x.bmp"), dir.file("b/x.bmp"), "-d", dir.file("out")});
         EXPECT_EQ(r.exitStatus, 1);
         EXPECT_TRUE(contains(r.err, "already the output of " + dir.file("a/x.bmp"))) << r.err;
-        EXPECT_EQ(readBytes(dir.file("out/x.bmp")), programOutput(first, NO_ADJUSTMENT));
+        EXPECT_EQ(readBytes(dir.file("out/x.bmp")), programOutput(first, NO_ADJUSTMENT.adjustment));
     }
 }
 
@@ -412,7 +407,7 @@ TEST(CliProgram, OutputsDoNotDependOnTheNumberOfJobs) {
     for (const std::string& name : namesIn(one.path())) {
         const Bytes a = readBytes(one.path() + "/" + name);
         EXPECT_EQ(a, readBytes(four.path() + "/" + name)) << name;
-        EXPECT_EQ(a, programOutput(readBytes(in.file(name)), settings)) << name;
+        EXPECT_EQ(a, programOutput(readBytes(in.file(name)), settings.adjustment)) << name;
     }
 }
 
@@ -466,6 +461,6 @@ TEST(CliProgram, FilesShortOfMemoryBesideOthersAreTriedAgainAlone) {
     ChildResult r = cli(args, limits);
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    const Bytes expected = programOutput(largeBmp24(2000), TURN_120);
+    const Bytes expected = programOutput(largeBmp24(2000), TURN_120.adjustment);
     for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) EXPECT_EQ(readBytes(out.file(name)), expected) << name;
 }
