@@ -1,5 +1,7 @@
 #include "cli/cli_options.h"
 
+#include "cli/depth_list.h"
+
 namespace {
 
 const unsigned MAX_JOBS = 256;
@@ -208,7 +210,7 @@ std::string usageText() {
     return "Usage: tonvale-cli [options] INPUT.bmp -o OUTPUT.bmp\n"
            "       tonvale-cli [options] INPUT.bmp... -d DIR\n"
            "\n"
-           "Adjusts hue, saturation and value of BMP pictures (8, 16, 24 or 32 bits\n"
+           "Adjusts hue, saturation and value of BMP pictures (" + depthList(" or ") + " bits\n"
            "per pixel) and saves each as an uncompressed 24-bit BMP, byte for byte as\n"
            "Tonvale saves it. Without --hue, --saturation or --value the pictures are\n"
            "only converted to 24 bits.\n"
