@@ -111,10 +111,11 @@ TEST(CliOptions, UsageErrorsNameTheOptionAndItsRange) {
     }
 }
 
-TEST(CliOptions, UsageTextNamesEveryOption) {
+TEST(CliOptions, UsageTextNamesEveryOptionAndTheDepthsRead) {
     const std::string text = usageText();
     for (const char* option : {"--hue DEG", "--saturation PCT", "--value PCT", "-o, --output",
                                "-d, --dir", "-f, --force", "-j, --jobs N", "--help", "--version",
-                               "0..359", "-100..100", "Exit status"})
+                               "0..359", "-100..100", "Exit status",
+                               "BMP pictures (8, 16, 24 or 32 bits\nper pixel)"})
         EXPECT_NE(text.find(option), std::string::npos) << option;
 }
