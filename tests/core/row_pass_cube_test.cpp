@@ -19,20 +19,10 @@
 #include "colour/row_pass.h"
 #include "common/result_codes.h"
 #include "image/dib_image.h"
+#include "support/colour_cube.h"
+#include "support/colour_values.h"
 
 namespace {
-
-// The cube in slices of 65,536 colours, each a picture of 4096 × 16 pixels.
-const int32_t SLICE_WIDTH = 4096;
-const int32_t SLICE_HEIGHT = 16;
-const uint32_t SLICE_COLOURS = SLICE_WIDTH * SLICE_HEIGHT;
-const uint32_t SLICES = (1u << 24) / SLICE_COLOURS;
-
-// Pixel k of the walk (top row first) of a slice.
-size_t walkOffset(uint32_t k) {
-    const uint32_t row = SLICE_HEIGHT - 1 - k / SLICE_WIDTH;
-    return size_t(row) * SLICE_WIDTH * 3 + 3 * (k % SLICE_WIDTH);
-}
 
 // One slice at a time: its pixels and the records rgbToHsv gives for them.
 // The buffers are reused from slice to slice.
@@ -40,15 +30,12 @@ struct Slice {
     std::vector<uint8_t> pixels;
     std::vector<HsvPixel> records;
 
-    Slice() : pixels(size_t(SLICE_COLOURS) * 3), records(SLICE_COLOURS) {}
+    Slice() : pixels(size_t(cube::SLICE_COLOURS) * 3), records(cube::SLICE_COLOURS) {}
 
     void fill(uint32_t n) {
-        for (uint32_t k = 0; k < SLICE_COLOURS; ++k) {
-            const uint32_t colour = n * SLICE_COLOURS + k;
-            uint8_t* p = &pixels[walkOffset(k)];
-            p[2] = uint8_t(colour >> 16);
-            p[1] = uint8_t(colour >> 8);
-            p[0] = uint8_t(colour);
+        cube::fillSlice(n, pixels.data());
+        for (uint32_t k = 0; k < cube::SLICE_COLOURS; ++k) {
+            const uint8_t* p = &pixels[cube::walkOffset(k)];
             rgbToHsv(p[2], p[1], p[0], &records[k]);
         }
     }
@@ -61,7 +48,7 @@ struct SliceRun {
     std::vector<uint8_t> out;
 
     SliceRun() : out(slice.pixels.size()) {
-        EXPECT_EQ(hsv.build(slice.pixels.data(), SLICE_WIDTH, SLICE_HEIGHT), RC_DONE);
+        EXPECT_EQ(hsv.build(slice.pixels.data(), cube::SLICE_WIDTH, cube::SLICE_HEIGHT), RC_DONE);
     }
     ~SliceRun() { hsv.release(); }
 };
@@ -74,16 +61,9 @@ std::vector<RowPassWidth> widths() {
     return runs;
 }
 
-bool sameBits(const HsvPixel& a, const HsvPixel& b) { return memcmp(&a, &b, sizeof a) == 0; }
-
 // Pixel k of bgr set to what hsvToRgb makes of record.
 void convertInto(const HsvPixel& record, std::vector<uint8_t>& bgr, uint32_t k) {
-    int red, green, blue;
-    hsvToRgb(record.hue, record.saturation, record.value, &red, &green, &blue);
-    uint8_t* p = &bgr[walkOffset(k)];
-    p[2] = uint8_t(red);
-    p[1] = uint8_t(green);
-    p[0] = uint8_t(blue);
+    putPixel(&bgr[cube::walkOffset(k)], toRgb(record));
 }
 
 uint64_t pixelsDiffering(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
@@ -96,13 +76,13 @@ TEST(RowPassCube, BuildGivesTheRecordsOfRgbToHsv) {
     const std::vector<RowPassWidth> runs = widths();
     std::vector<uint64_t> differ(runs.size(), 0);
     Slice slice;
-    for (uint32_t n = 0; n < SLICES; ++n) {
+    for (uint32_t n = 0; n < cube::SLICES; ++n) {
         slice.fill(n);
         for (size_t w = 0; w < runs.size(); ++w) {
             useRowPassWidth(runs[w]);
             HsvBuffer hsv;
-            ASSERT_EQ(hsv.build(slice.pixels.data(), SLICE_WIDTH, SLICE_HEIGHT), RC_DONE);
-            for (uint32_t k = 0; k < SLICE_COLOURS; ++k)
+            ASSERT_EQ(hsv.build(slice.pixels.data(), cube::SLICE_WIDTH, cube::SLICE_HEIGHT), RC_DONE);
+            for (uint32_t k = 0; k < cube::SLICE_COLOURS; ++k)
                 differ[w] += !sameBits(hsv.records[k], slice.records[k]);
             hsv.release();
         }
@@ -116,9 +96,9 @@ TEST(RowPassCube, WriteToGivesThePixelsOfHsvToRgb) {
     std::vector<uint64_t> differ(runs.size(), 0);
     SliceRun run;
     std::vector<uint8_t> expected(run.out.size());
-    for (uint32_t n = 0; n < SLICES; ++n) {
+    for (uint32_t n = 0; n < cube::SLICES; ++n) {
         run.slice.fill(n);
-        for (uint32_t k = 0; k < SLICE_COLOURS; ++k) convertInto(run.slice.records[k], expected, k);
+        for (uint32_t k = 0; k < cube::SLICE_COLOURS; ++k) convertInto(run.slice.records[k], expected, k);
         memcpy(run.hsv.records, run.slice.records.data(), run.hsv.byteSize);
         for (size_t w = 0; w < runs.size(); ++w) {
             useRowPassWidth(runs[w]);
@@ -147,11 +127,11 @@ TEST_P(ApplyCube, OnePassAndRecordsFreePassGiveTheRecordsAndPixelsOfTheSteps) {
     std::vector<uint64_t> recordsDiffer(runs.size(), 0), pixelsDiffer(runs.size(), 0);
     std::vector<uint64_t> recordsFreeDiffer(runs.size(), 0);
     SliceRun run;
-    std::vector<HsvPixel> expectedRecords(SLICE_COLOURS);
+    std::vector<HsvPixel> expectedRecords(cube::SLICE_COLOURS);
     std::vector<uint8_t> expectedPixels(run.out.size());
-    for (uint32_t n = 0; n < SLICES; ++n) {
+    for (uint32_t n = 0; n < cube::SLICES; ++n) {
         run.slice.fill(n);
-        for (uint32_t k = 0; k < SLICE_COLOURS; ++k) {
+        for (uint32_t k = 0; k < cube::SLICE_COLOURS; ++k) {
             expectedRecords[k] = run.slice.records[k];
             shiftRecord(&expectedRecords[k], shift);
             convertInto(expectedRecords[k], expectedPixels, k);
@@ -161,12 +141,12 @@ TEST_P(ApplyCube, OnePassAndRecordsFreePassGiveTheRecordsAndPixelsOfTheSteps) {
             ASSERT_EQ(run.hsv.applyFrom(run.slice.records.data(), run.slice.pixels.data(),
                                         run.out.data(), s.hue, s.saturation, s.value),
                       RC_DONE);
-            for (uint32_t k = 0; k < SLICE_COLOURS; ++k)
+            for (uint32_t k = 0; k < cube::SLICE_COLOURS; ++k)
                 recordsDiffer[w] += !sameBits(run.hsv.records[k], expectedRecords[k]);
             pixelsDiffer[w] += pixelsDiffering(run.out, expectedPixels);
             // The slice's rows are contiguous (no padding): one run.
             run.out = run.slice.pixels;
-            shiftRgbRow(run.out.data(), SLICE_COLOURS, shift);
+            shiftRgbRow(run.out.data(), cube::SLICE_COLOURS, shift);
             recordsFreeDiffer[w] += pixelsDiffering(run.out, expectedPixels);
         }
     }

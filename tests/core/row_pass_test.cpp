@@ -4,7 +4,6 @@
 // applyFrom.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -18,23 +17,18 @@
 #include "colour/row_pass.h"
 #include "common/result_codes.h"
 #include "image/dib_image.h"
+#include "support/colour_values.h"
 
 namespace {
 
-// Red, green, blue.
-typedef std::array<int, 3> Rgb;
-
-Rgb plainToRgb(const HsvPixel& r) {
-    int red, green, blue;
-    hsvToRgb(r.hue, r.saturation, r.value, &red, &green, &blue);
-    return {uint8_t(red), uint8_t(green), uint8_t(blue)};
+// What a pixel buffer holds of hsvToRgb's result for record: each channel's
+// low byte, as the row passes store it (records outside the ranges may give
+// channels outside 0..255).
+Rgb storedRgb(const HsvPixel& record) {
+    uint8_t bgr[3];
+    putPixel(bgr, toRgb(record));
+    return pixelAt(bgr);
 }
-
-Rgb pixelAt(const std::vector<uint8_t>& bgr, size_t k) {
-    return {bgr[3 * k + 2], bgr[3 * k + 1], bgr[3 * k]};
-}
-
-bool sameBits(const HsvPixel& a, const HsvPixel& b) { return memcmp(&a, &b, sizeof a) == 0; }
 
 // Runs check once for each width of the passes the processor runs, and
 // leaves the passes at the widest.
@@ -84,7 +78,7 @@ TEST(RowPass, WriteToTakesThePlainConversionOutsideItsRanges) {
             const std::vector<HsvPixel> row = rowAround(outside);
             std::vector<uint8_t> bgr(row.size() * 3);
             hsvRowToRgb(row.data(), uint32_t(row.size()), bgr.data());
-            for (size_t k = 0; k < row.size(); ++k) EXPECT_EQ(pixelAt(bgr, k), plainToRgb(row[k])) << k;
+            for (size_t k = 0; k < row.size(); ++k) EXPECT_EQ(pixelAt(&bgr[3 * k]), storedRgb(row[k])) << k;
         }
     });
 }
@@ -105,7 +99,7 @@ TEST(RowPass, ShiftedConversionTakesThePlainStepsOutsideItsRanges) {
                     HsvPixel expected = row[k];
                     shiftRecord(&expected, shift);
                     EXPECT_TRUE(sameBits(adjusted[k], expected)) << k;
-                    EXPECT_EQ(pixelAt(bgr, k), plainToRgb(expected)) << k;
+                    EXPECT_EQ(pixelAt(&bgr[3 * k]), storedRgb(expected)) << k;
                 }
             }
         }
