@@ -11,6 +11,7 @@
 #include "common/result_codes.h"
 #include "image/dib_image.h"
 #include "support/bmp_builder.h"
+#include "support/contains.h"
 #include "support/program_pipeline.h"
 #include "support/temp_dir.h"
 
@@ -22,10 +23,6 @@ const std::string CLI_PATH = TONVALE_CLI_PATH;
 
 ChildResult cli(const std::vector<std::string>& args, const ChildLimits& limits = ChildLimits()) {
     return runChild(CLI_PATH, args, limits);
-}
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
 }
 
 // Options of tonvale-cli and the adjustment they stand for.
@@ -53,13 +50,6 @@ Bytes programOutput(const Bytes& input, const Adjustment& adjustment) {
 std::vector<std::string> withSettings(const Settings& settings, std::vector<std::string> args) {
     args.insert(args.begin(), settings.args.begin(), settings.args.end());
     return args;
-}
-
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 std::vector<std::string> sorted(std::vector<std::string> names) {
