@@ -1,5 +1,5 @@
-// The row passes two pixels at a time in SSE2 registers, the width every
-// build can count on (the Windows build is compiled for SSE2).
+// The row passes two pixels at a time in SSE2 registers, the instruction set
+// every build can count on (the Windows build is compiled for SSE2).
 #include <emmintrin.h>
 
 #include "colour/row_pass_kernels.h"

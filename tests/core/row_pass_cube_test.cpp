@@ -3,8 +3,8 @@
 // hsvRowToRgb (writeTo) against hsvToRgb, and the one-pass Apply
 // (applyFrom) and the batch tool's records-free pass (shiftRgbRow) against
 // shiftRecord then hsvToRgb for a table of shifts, each
-// for every width of the passes the processor runs (SSE2, AVX2). Every
-// record must match to the bit and every pixel to the byte.
+// on every instruction set of the passes the processor runs (SSE2, AVX2).
+// Every record must match to the bit and every pixel to the byte.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -21,6 +21,7 @@
 #include "image/dib_image.h"
 #include "support/colour_cube.h"
 #include "support/colour_values.h"
+#include "support/instruction_sets.h"
 
 namespace {
 
@@ -53,14 +54,6 @@ struct SliceRun {
     ~SliceRun() { hsv.release(); }
 };
 
-// The widths this processor runs; the passes are left at the widest.
-std::vector<RowPassWidth> widths() {
-    std::vector<RowPassWidth> runs;
-    for (RowPassWidth w : {ROW_PASS_SSE2, ROW_PASS_AVX2})
-        if (useRowPassWidth(w)) runs.push_back(w);
-    return runs;
-}
-
 // Pixel k of bgr set to what hsvToRgb makes of record.
 void convertInto(const HsvPixel& record, std::vector<uint8_t>& bgr, uint32_t k) {
     putPixel(&bgr[cube::walkOffset(k)], toRgb(record));
@@ -73,26 +66,26 @@ uint64_t pixelsDiffering(const std::vector<uint8_t>& a, const std::vector<uint8_
 }
 
 TEST(RowPassCube, BuildGivesTheRecordsOfRgbToHsv) {
-    const std::vector<RowPassWidth> runs = widths();
+    const std::vector<InstructionSet> runs = runnableInstructionSets();
     std::vector<uint64_t> differ(runs.size(), 0);
     Slice slice;
     for (uint32_t n = 0; n < cube::SLICES; ++n) {
         slice.fill(n);
-        for (size_t w = 0; w < runs.size(); ++w) {
-            useRowPassWidth(runs[w]);
+        for (size_t i = 0; i < runs.size(); ++i) {
+            useRowPassInstructionSet(runs[i]);
             HsvBuffer hsv;
             ASSERT_EQ(hsv.build(slice.pixels.data(), cube::SLICE_WIDTH, cube::SLICE_HEIGHT), RC_DONE);
             for (uint32_t k = 0; k < cube::SLICE_COLOURS; ++k)
-                differ[w] += !sameBits(hsv.records[k], slice.records[k]);
+                differ[i] += !sameBits(hsv.records[k], slice.records[k]);
             hsv.release();
         }
     }
-    for (size_t w = 0; w < runs.size(); ++w) EXPECT_EQ(differ[w], 0u) << "width " << runs[w];
+    for (size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(differ[i], 0u) << instructionSetName(runs[i]);
 }
 
 TEST(RowPassCube, WriteToGivesThePixelsOfHsvToRgb) {
     // Unshifted records: hues with fractions, some rounding up to 360.
-    const std::vector<RowPassWidth> runs = widths();
+    const std::vector<InstructionSet> runs = runnableInstructionSets();
     std::vector<uint64_t> differ(runs.size(), 0);
     SliceRun run;
     std::vector<uint8_t> expected(run.out.size());
@@ -100,13 +93,13 @@ TEST(RowPassCube, WriteToGivesThePixelsOfHsvToRgb) {
         run.slice.fill(n);
         for (uint32_t k = 0; k < cube::SLICE_COLOURS; ++k) convertInto(run.slice.records[k], expected, k);
         memcpy(run.hsv.records, run.slice.records.data(), run.hsv.byteSize);
-        for (size_t w = 0; w < runs.size(); ++w) {
-            useRowPassWidth(runs[w]);
+        for (size_t i = 0; i < runs.size(); ++i) {
+            useRowPassInstructionSet(runs[i]);
             ASSERT_EQ(run.hsv.writeTo(run.out.data()), RC_DONE);
-            differ[w] += pixelsDiffering(run.out, expected);
+            differ[i] += pixelsDiffering(run.out, expected);
         }
     }
-    for (size_t w = 0; w < runs.size(); ++w) EXPECT_EQ(differ[w], 0u) << "width " << runs[w];
+    for (size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(differ[i], 0u) << instructionSetName(runs[i]);
 }
 
 }  // namespace
@@ -123,7 +116,7 @@ class ApplyCube : public testing::TestWithParam<Adjustment> {};
 TEST_P(ApplyCube, OnePassAndRecordsFreePassGiveTheRecordsAndPixelsOfTheSteps) {
     const Adjustment s = GetParam();
     const HsvShift shift = makeHsvShift(s.hue, s.saturation, s.value);
-    const std::vector<RowPassWidth> runs = widths();
+    const std::vector<InstructionSet> runs = runnableInstructionSets();
     std::vector<uint64_t> recordsDiffer(runs.size(), 0), pixelsDiffer(runs.size(), 0);
     std::vector<uint64_t> recordsFreeDiffer(runs.size(), 0);
     SliceRun run;
@@ -136,24 +129,24 @@ TEST_P(ApplyCube, OnePassAndRecordsFreePassGiveTheRecordsAndPixelsOfTheSteps) {
             shiftRecord(&expectedRecords[k], shift);
             convertInto(expectedRecords[k], expectedPixels, k);
         }
-        for (size_t w = 0; w < runs.size(); ++w) {
-            useRowPassWidth(runs[w]);
+        for (size_t i = 0; i < runs.size(); ++i) {
+            useRowPassInstructionSet(runs[i]);
             ASSERT_EQ(run.hsv.applyFrom(run.slice.records.data(), run.slice.pixels.data(),
                                         run.out.data(), s.hue, s.saturation, s.value),
                       RC_DONE);
             for (uint32_t k = 0; k < cube::SLICE_COLOURS; ++k)
-                recordsDiffer[w] += !sameBits(run.hsv.records[k], expectedRecords[k]);
-            pixelsDiffer[w] += pixelsDiffering(run.out, expectedPixels);
+                recordsDiffer[i] += !sameBits(run.hsv.records[k], expectedRecords[k]);
+            pixelsDiffer[i] += pixelsDiffering(run.out, expectedPixels);
             // The slice's rows are contiguous (no padding): one run.
             run.out = run.slice.pixels;
             shiftRgbRow(run.out.data(), cube::SLICE_COLOURS, shift);
-            recordsFreeDiffer[w] += pixelsDiffering(run.out, expectedPixels);
+            recordsFreeDiffer[i] += pixelsDiffering(run.out, expectedPixels);
         }
     }
-    for (size_t w = 0; w < runs.size(); ++w) {
-        EXPECT_EQ(recordsDiffer[w], 0u) << "width " << runs[w];
-        EXPECT_EQ(pixelsDiffer[w], 0u) << "width " << runs[w];
-        EXPECT_EQ(recordsFreeDiffer[w], 0u) << "width " << runs[w];
+    for (size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_EQ(recordsDiffer[i], 0u) << instructionSetName(runs[i]);
+        EXPECT_EQ(pixelsDiffer[i], 0u) << instructionSetName(runs[i]);
+        EXPECT_EQ(recordsFreeDiffer[i], 0u) << instructionSetName(runs[i]);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "common/result_codes.h"
 #include "image/dib_image.h"
 #include "support/colour_values.h"
+#include "support/instruction_sets.h"
 
 namespace {
 
@@ -30,12 +31,12 @@ Rgb storedRgb(const HsvPixel& record) {
     return pixelAt(bgr);
 }
 
-// Runs check once for each width of the passes the processor runs, and
-// leaves the passes at the widest.
-void forEachWidth(const std::function<void()>& check) {
-    for (RowPassWidth w : {ROW_PASS_SSE2, ROW_PASS_AVX2}) {
-        if (!useRowPassWidth(w)) continue;
-        SCOPED_TRACE(testing::Message() << "width " << w);
+// Runs check once on each instruction set of the passes the processor runs,
+// and leaves the passes at the widest.
+void forEachInstructionSet(const std::function<void()>& check) {
+    for (InstructionSet set : runnableInstructionSets()) {
+        useRowPassInstructionSet(set);
+        SCOPED_TRACE(instructionSetName(set));
         check();
     }
 }
@@ -71,7 +72,7 @@ std::vector<HsvPixel> rowAround(const HsvPixel& outside) {
 }
 
 TEST(RowPass, WriteToTakesThePlainConversionOutsideItsRanges) {
-    forEachWidth([&] {
+    forEachInstructionSet([&] {
         for (const HsvPixel& outside : OUTSIDE) {
             SCOPED_TRACE(testing::Message() << "record " << outside.hue << ", " << outside.saturation
                                             << ", " << outside.value);
@@ -84,7 +85,7 @@ TEST(RowPass, WriteToTakesThePlainConversionOutsideItsRanges) {
 }
 
 TEST(RowPass, ShiftedConversionTakesThePlainStepsOutsideItsRanges) {
-    forEachWidth([&] {
+    forEachInstructionSet([&] {
         const HsvShift shifts[] = {makeHsvShift(0, 0, 0), makeHsvShift(359, 100, -100),
                                    makeHsvShift(1, -37, 12)};
         for (const HsvShift& shift : shifts) {
@@ -107,7 +108,7 @@ TEST(RowPass, ShiftedConversionTakesThePlainStepsOutsideItsRanges) {
 }
 
 TEST(RowPass, ShiftedConversionWithoutAdjustedRecordsWritesOnlyPixels) {
-    forEachWidth([&] {
+    forEachInstructionSet([&] {
         const std::vector<HsvPixel> row = rowAround(OUTSIDE[0]);
         const std::vector<HsvPixel> before = row;
         std::vector<uint8_t> withRecords(15), withoutRecords(15);
@@ -121,7 +122,7 @@ TEST(RowPass, ShiftedConversionWithoutAdjustedRecordsWritesOnlyPixels) {
 }
 
 TEST(RowPass, ForwardRowsOfEveryShortLengthMatchRgbToHsv) {
-    forEachWidth([&] {
+    forEachInstructionSet([&] {
         const uint8_t bgr[] = {0, 0, 255, 1, 0, 255, 9, 200, 200, 128, 128, 128, 50, 100, 200, 0, 0, 0, 7};
         for (uint32_t count = 0; count <= 6; ++count) {
             std::vector<HsvPixel> out(count + 1, HsvPixel{-1, -1, -1});
@@ -175,7 +176,7 @@ struct Picture {
 };
 
 TEST(ApplyFrom, GivesThePixelsRecordsAndPaddingOfTheSteps) {
-    forEachWidth([&] {
+    forEachInstructionSet([&] {
         const struct {
             int hue, saturation, value;
         } shifts[] = {{0, 0, 0}, {120, 0, 0}, {359, -100, 100}, {17, 35, -42},
