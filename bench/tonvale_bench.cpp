@@ -18,12 +18,13 @@
 #include <unistd.h>
 
 #include "bench_picture.h"
+#include "colour/adjustment.h"
 #include "colour/hsv_buffer.h"
 #include "colour/row_pass.h"
-#include "common/os.h"
 #include "common/result_codes.h"
 #include "image/dib_image.h"
 #include "ratio_report.h"
+#include "support/program_pipeline.h"
 
 namespace {
 
@@ -36,25 +37,19 @@ struct PictureSize {
 // About 1, 12 and 40 million pixels; the odd widths give rows with padding.
 const PictureSize SIZES[] = {{"1Mpx", 1155, 866}, {"12Mpx", 4000, 3000}, {"40Mpx", 7303, 5477}};
 
-// The shifts of every Apply: a turn, more saturation, less value.
-const int HUE = 17, SATURATION = 35, VALUE = -42;
+// The adjustment of every Apply: a turn, more saturation, less value.
+const Adjustment APPLIED = {true, 17, 35, -42};
 
-// One picture and the buffers the program keeps for it, made once per size.
+// One picture in the program's pipeline, with the buffers the program keeps
+// for it, made once per size.
 struct Scene {
     const PictureSize* size = nullptr;
-    DibImage image;
-    uint8_t* baselinePixels = nullptr;
-    HsvBuffer hsv;
-    uint8_t* baselineHsv = nullptr;
+    ProgramPipeline program;
     std::string filePath;
     std::string savePath;
 
     void release() {
-        image.release();
-        hsv.release();
-        freeBlock(baselinePixels);
-        freeBlock(baselineHsv);
-        baselinePixels = baselineHsv = nullptr;
+        program.release();
         if (!filePath.empty()) std::filesystem::remove(filePath);
         if (!savePath.empty()) std::filesystem::remove(savePath);
         size = nullptr;
@@ -64,31 +59,21 @@ struct Scene {
 Scene scene;
 std::string folder;
 
-uint8_t* copyOf(const uint8_t* bytes, uint32_t count) {
-    uint8_t* copy = allocZeroed(count);
-    if (copy) memcpy(copy, bytes, count);
-    return copy;
-}
-
 // The scene for size, replacing the one of another size.
 Scene* sceneFor(const PictureSize* size) {
     if (scene.size == size) return &scene;
     scene.release();
     scene.filePath = folder + "/picture-" + size->label + ".bmp";
     scene.savePath = folder + "/saved-" + size->label + ".bmp";
-    if (!makeVariedPicture(&scene.image, size->width, size->height) ||
-        scene.image.save(scene.filePath.c_str()) != IMG_OK ||
-        !(scene.baselinePixels = copyOf(scene.image.pixels, scene.image.pixelBytes)) ||
-        scene.hsv.build(scene.image.pixels, size->width, size->height) != RC_DONE ||
-        !(scene.baselineHsv = copyOf(reinterpret_cast<uint8_t*>(scene.hsv.records), scene.hsv.byteSize))) {
+    DibImage& image = scene.program.image;
+    if (!makeVariedPicture(&image, size->width, size->height) || image.save(scene.filePath.c_str()) != IMG_OK ||
+        scene.program.takeBaselines() != RC_DONE) {
         scene.release();
         return nullptr;
     }
     scene.size = size;
     return &scene;
 }
-
-const HsvPixel* baselineRecords(const Scene& s) { return reinterpret_cast<const HsvPixel*>(s.baselineHsv); }
 
 void benchLoad(benchmark::State& state, Scene& s) {
     for (auto _ : state) {
@@ -100,9 +85,10 @@ void benchLoad(benchmark::State& state, Scene& s) {
 
 // As the program does after each load: a new buffer, allocated and filled.
 void benchBuild(benchmark::State& state, Scene& s) {
+    const DibImage& image = s.program.image;
     for (auto _ : state) {
         HsvBuffer fresh;
-        if (fresh.build(s.image.pixels, s.image.width, s.image.height) != RC_DONE)
+        if (fresh.build(image.pixels, image.width, image.height) != RC_DONE)
             state.SkipWithError("build failed");
         benchmark::DoNotOptimize(fresh.records);
         fresh.release();
@@ -111,18 +97,20 @@ void benchBuild(benchmark::State& state, Scene& s) {
 
 // build's conversion alone, into records that are already in memory.
 void benchRgbToHsvRows(benchmark::State& state, Scene& s) {
-    const uint32_t stride = dibStride(s.image.width, 24);
+    const DibImage& image = s.program.image;
+    HsvPixel* records = s.program.hsv.records;
+    const uint32_t stride = dibStride(image.width, 24);
     for (auto _ : state) {
-        for (int32_t y = 0; y < s.image.height; ++y)
-            rgbRowToHsv(s.image.pixels + static_cast<size_t>(s.image.height - 1 - y) * stride,
-                        static_cast<uint32_t>(s.image.width), s.hsv.records + static_cast<size_t>(y) * s.image.width);
+        for (int32_t y = 0; y < image.height; ++y)
+            rgbRowToHsv(image.pixels + static_cast<size_t>(image.height - 1 - y) * stride,
+                        static_cast<uint32_t>(image.width), records + static_cast<size_t>(y) * image.width);
         benchmark::ClobberMemory();
     }
 }
 
 void benchMemcpyHsv(benchmark::State& state, Scene& s) {
     for (auto _ : state) {
-        memcpy(s.hsv.records, s.baselineHsv, s.hsv.byteSize);
+        memcpy(s.program.hsv.records, s.program.baselineHsv, s.program.hsv.byteSize);
         benchmark::ClobberMemory();
     }
 }
@@ -130,7 +118,7 @@ void benchMemcpyHsv(benchmark::State& state, Scene& s) {
 // The program's Apply with the check box on, in one pass.
 void benchApply(benchmark::State& state, Scene& s) {
     for (auto _ : state) {
-        s.hsv.applyFrom(baselineRecords(s), s.baselinePixels, s.image.pixels, HUE, SATURATION, VALUE);
+        s.program.apply(APPLIED);
         benchmark::ClobberMemory();
     }
 }
@@ -138,26 +126,23 @@ void benchApply(benchmark::State& state, Scene& s) {
 // The same Apply as four steps: both restores, adjust, writeTo.
 void benchApplyInSteps(benchmark::State& state, Scene& s) {
     for (auto _ : state) {
-        memcpy(s.image.pixels, s.baselinePixels, s.image.pixelBytes);
-        memcpy(s.hsv.records, s.baselineHsv, s.hsv.byteSize);
-        s.hsv.adjust(HUE, SATURATION, VALUE);
-        s.hsv.writeTo(s.image.pixels);
+        s.program.applyInSteps(APPLIED);
         benchmark::ClobberMemory();
     }
 }
 
 // writeTo on records as adjust leaves them.
 void benchWriteTo(benchmark::State& state, Scene& s) {
-    s.hsv.applyFrom(baselineRecords(s), s.baselinePixels, s.image.pixels, HUE, SATURATION, VALUE);
+    s.program.apply(APPLIED);
     for (auto _ : state) {
-        s.hsv.writeTo(s.image.pixels);
+        s.program.hsv.writeTo(s.program.image.pixels);
         benchmark::ClobberMemory();
     }
 }
 
 void benchSave(benchmark::State& state, Scene& s) {
     for (auto _ : state)
-        if (s.image.save(s.savePath.c_str()) != IMG_OK) state.SkipWithError("save failed");
+        if (s.program.image.save(s.savePath.c_str()) != IMG_OK) state.SkipWithError("save failed");
 }
 
 typedef void (*SceneBenchmark)(benchmark::State&, Scene&);

@@ -1,19 +1,21 @@
-// Fuzz target for the whole engine: the input, taken as a file, is decoded,
-// turned into HSV records, adjusted with shifts taken from its last three
-// bytes, written back and saved. Whatever the bytes, nothing may read or
-// write outside a buffer, and a decoded picture must come out as a complete
-// 24-bit file that reads back to the same pixels.
+// Fuzz target for the whole engine: the input, taken as a file, is decoded
+// and goes through the program's pipeline (baselines, HSV records, adjusted
+// with shifts taken from its last three bytes, written back), then saved.
+// Whatever the bytes, nothing may read or write outside a buffer, and a
+// decoded picture must come out as a complete 24-bit file that reads back to
+// the same pixels.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "colour/hsv_buffer.h"
+#include "colour/adjustment.h"
 #include "common/os.h"
 #include "common/result_codes.h"
 #include "image/dib_image.h"
 #include "fuzz_check.h"
+#include "support/program_pipeline.h"
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -21,15 +23,10 @@
 
 namespace {
 
-struct Shifts {
-    int hue;
-    int saturation;
-    int value;
-};
-
-Shifts shiftsFromTail(const uint8_t* data, size_t size) {
+// The adjustment, on, with its shifts taken from the last three bytes.
+Adjustment adjustmentFromTail(const uint8_t* data, size_t size) {
     auto byteAt = [&](size_t back) { return size >= back ? data[size - back] : 0; };
-    return {byteAt(3) * 359 / 255, byteAt(2) * 200 / 255 - 100, byteAt(1) * 200 / 255 - 100};
+    return {true, byteAt(3) * 359 / 255, byteAt(2) * 200 / 255 - 100, byteAt(1) * 200 / 255 - 100};
 }
 
 std::string scratchPath() {
@@ -45,12 +42,12 @@ std::string scratchPath() {
 // The one scratch file of this process, removed when it ends.
 void removeScratchFile() { removeFile(scratchPath().c_str()); }
 
-void adjustAndSave(DibImage& image, const Shifts& shifts) {
-    HsvBuffer hsv;
-    require(hsv.build(image.pixels, image.width, image.height) == RC_DONE);
-    hsv.adjust(shifts.hue, shifts.saturation, shifts.value);
-    require(hsv.writeTo(image.pixels) == RC_DONE);
-    hsv.release();
+// The picture through the program's Apply in its separate steps, then saved
+// and read back.
+void adjustAndSave(ProgramPipeline& program, const Adjustment& adjustment) {
+    require(program.takeBaselines() == RC_DONE);
+    require(program.applyInSteps(adjustment) == RC_DONE);
+    const DibImage& image = program.image;
 
     static const std::string path = scratchPath();
     static const int cleanUp = atexit(removeScratchFile);
@@ -67,12 +64,13 @@ void adjustAndSave(DibImage& image, const Shifts& shifts) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0 || size > (1u << 22) || describesMorePixels(data, size, MAX_FUZZ_PIXELS)) return 0;
-    DibImage image;
+    ProgramPipeline program;
+    DibImage& image = program.image;
     image.fileBytes = allocZeroed(static_cast<uint32_t>(size));
     require(image.fileBytes != nullptr);
     memcpy(image.fileBytes, data, size);
     image.fileByteCount = static_cast<uint32_t>(size);
-    if (image.decodeFileBytes() == IMG_OK) adjustAndSave(image, shiftsFromTail(data, size));
-    image.release();
+    if (image.decodeFileBytes() == IMG_OK) adjustAndSave(program, adjustmentFromTail(data, size));
+    program.release();
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "cli/cli_options.h"
 
+#include "cli/depth_list.h"
+
 namespace {
 
 const unsigned MAX_JOBS = 256;
@@ -104,7 +106,7 @@ bool setShift(const std::string& shown, const std::string& text, Range range, in
         return false;
     }
     *field = static_cast<int>(number);
-    options->adjust = true;
+    options->adjustment.on = true;
     return true;
 }
 
@@ -125,10 +127,10 @@ bool setPath(const std::string& shown, const std::string& text, std::string* fie
 bool applyOption(OptionKind kind, const std::string& shown, const std::string& text,
                  CliOptions* options, std::string* error) {
     switch (kind) {
-        case OPT_HUE: return setShift(shown, text, {0, 359}, &options->hue, options, error);
+        case OPT_HUE: return setShift(shown, text, {0, 359}, &options->adjustment.hue, options, error);
         case OPT_SATURATION:
-            return setShift(shown, text, {-100, 100}, &options->saturation, options, error);
-        case OPT_VALUE: return setShift(shown, text, {-100, 100}, &options->value, options, error);
+            return setShift(shown, text, {-100, 100}, &options->adjustment.saturation, options, error);
+        case OPT_VALUE: return setShift(shown, text, {-100, 100}, &options->adjustment.value, options, error);
         case OPT_OUTPUT: return setPath(shown, text, &options->outputFile, error);
         case OPT_DIR: return setPath(shown, text, &options->outputDir, error);
         case OPT_JOBS: {
@@ -208,7 +210,7 @@ std::string usageText() {
     return "Usage: tonvale-cli [options] INPUT.bmp -o OUTPUT.bmp\n"
            "       tonvale-cli [options] INPUT.bmp... -d DIR\n"
            "\n"
-           "Adjusts hue, saturation and value of BMP pictures (8, 16, 24 or 32 bits\n"
+           "Adjusts hue, saturation and value of BMP pictures (" + depthList(" or ") + " bits\n"
            "per pixel) and saves each as an uncompressed 24-bit BMP, byte for byte as\n"
            "Tonvale saves it. Without --hue, --saturation or --value the pictures are\n"
            "only converted to 24 bits.\n"

@@ -10,13 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "colour/adjustment.h"
+
 struct CliOptions {
     // Given any of hue, saturation and value, the adjustment is on with the
     // others 0, as in the program with its check box on.
-    bool adjust = false;
-    int hue = 0;         // 0..359
-    int saturation = 0;  // -100..100
-    int value = 0;       // -100..100
+    Adjustment adjustment;
     std::vector<std::string> inputs;
     std::string outputFile;  // -o: exactly one input
     std::string outputDir;   // -d: each input written as DIR/its file name

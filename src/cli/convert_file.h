@@ -8,13 +8,7 @@
 #include <string>
 
 #include "cli/output_plan.h"
-
-struct Adjustment {
-    bool on;
-    int hue;         // 0..359
-    int saturation;  // -100..100
-    int value;       // -100..100
-};
+#include "colour/adjustment.h"
 
 struct FileOutcome {
     bool ok;

@@ -1,5 +1,6 @@
 #include "cli/load_failure.h"
 
+#include "cli/depth_list.h"
 #include "common/result_codes.h"
 #include "image/bmp_header.h"
 
@@ -42,7 +43,8 @@ std::string loadFailureCause(int code, const uint8_t* fileBytes, uint32_t size) 
     case IMG_BAD_HEADER: return "unsupported header size " + std::to_string(layout.headerBytes);
     case IMG_BAD_COMPRESSION: return compressionCause(layout);
     case IMG_BAD_DEPTH:
-        return "unsupported bit depth " + std::to_string(layout.bits) + " (8, 16, 24 and 32 are supported)";
+        return "unsupported bit depth " + std::to_string(layout.bits) + " (" + depthList(" and ") +
+               " are supported)";
     case IMG_BAD_MASKS: return masksCause(layout);
     case IMG_DAMAGED: return "damaged or truncated";
     case IMG_NO_MEMORY: return "out of memory";

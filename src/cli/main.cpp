@@ -40,10 +40,9 @@ int main(int argc, char** argv) {
     }
 
     const std::vector<FileJob> jobs = planJobs(options);
-    const Adjustment adjustment = {options.adjust, options.hue, options.saturation, options.value};
     const unsigned workers = options.jobs > 0 ? options.jobs : defaultWorkers();
     ProgressReport report(jobs.size(), jobs.size() > 1 && stderrIsTerminal());
-    const size_t failures = runBatch(jobs, adjustment, workers, report);
+    const size_t failures = runBatch(jobs, options.adjustment, workers, report);
     report.finish();
     if (failures > 0 && jobs.size() > 1)
         fprintf(stderr, "tonvale-cli: %zu of %zu files failed\n", failures, jobs.size());

@@ -41,9 +41,9 @@ double wrapWholeHue(double h) {
     return wrapped;
 }
 
-// A whole number held in a double, stored as an integer: floor(x + 0.5),
-// then truncation. It leaves whole numbers unchanged.
-int storeWhole(double x) { return static_cast<int>(std::floor(x + 0.5)); }
+// A double stored as an integer, rounded: floor(x + 0.5), then truncation.
+// It leaves whole numbers unchanged.
+int storeRounded(double x) { return static_cast<int>(std::floor(x + 0.5)); }
 
 }  // namespace
 
@@ -78,7 +78,7 @@ void hsvToRgb(double hue, double saturation, double value, int* red, int* green,
     if (!(h >= 0.0 && h <= 359.0)) h = wrapWholeHue(h);
 
     if (s == 0.0) {
-        *red = *green = *blue = storeWhole(v);
+        *red = *green = *blue = storeRounded(v);
         return;
     }
 
@@ -102,7 +102,7 @@ void hsvToRgb(double hue, double saturation, double value, int* red, int* green,
         case 4: rOut = t; gOut = p; bOut = v; break;
         default: rOut = v; gOut = p; bOut = q; break;  // sector 5
     }
-    *red = storeWhole(rOut);
-    *green = storeWhole(gOut);
-    *blue = storeWhole(bOut);
+    *red = storeRounded(rOut);
+    *green = storeRounded(gOut);
+    *blue = storeRounded(bOut);
 }

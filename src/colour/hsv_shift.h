@@ -1,7 +1,7 @@
 // The adjustment of one record: the hue rounded to a whole degree and
 // turned, saturation and value shifted and clamped to 0..1. HsvBuffer::adjust
-// runs it over every record; the fast pass of hsv_row_to_rgb.cpp falls back
-// to it for records outside the range it handles itself.
+// runs it over every record; the shifting row passes (row_pass_kernels.h)
+// fall back to it for records outside the range they handle themselves.
 #pragma once
 
 #include "colour/colour_constants.h"

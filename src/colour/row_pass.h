@@ -1,9 +1,9 @@
 // The engine's passes over a run of pixels or records, several at a time in
 // vector registers. Every record and pixel is bit for bit what the
 // per-pixel functions give (rgbToHsv; shiftRecord then hsvToRgb); the tests
-// compare them over the whole colour cube, for every width the processor
-// runs. The widest available (AVX2 where the processor has it, else SSE2)
-// is chosen at the first call.
+// compare them over the whole colour cube, for every instruction set the
+// processor runs. AVX2 where the processor has it, else SSE2, is chosen at
+// the first call.
 #pragma once
 
 #include <cstdint>
@@ -25,11 +25,11 @@ void hsvRowToRgb(const HsvPixel* records, uint32_t count, uint8_t* bgr);
 void shiftHsvRowToRgb(const HsvPixel* records, uint32_t count, const HsvShift& shift,
                       HsvPixel* adjusted, uint8_t* bgr);
 
-enum RowPassWidth { ROW_PASS_SSE2, ROW_PASS_AVX2 };
+// The instruction sets the passes are written for: SSE2 two pixels at a
+// time, AVX2 four.
+enum InstructionSet { INSTRUCTION_SET_SSE2, INSTRUCTION_SET_AVX2 };
 
-// The width in use.
-RowPassWidth rowPassWidth();
-// Makes the passes use width from now on, for the tests and the benchmarks
-// that compare the widths. False, changing nothing, when the processor does
-// not run it. Not to be called while a pass runs on another thread.
-bool useRowPassWidth(RowPassWidth width);
+// Makes the passes use set from now on, for the tests that compare the
+// instruction sets. False, changing nothing, when the processor does not run
+// it. Not to be called while a pass runs on another thread.
+bool useRowPassInstructionSet(InstructionSet set);

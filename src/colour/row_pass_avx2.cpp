@@ -33,10 +33,10 @@ struct Avx2Lanes {
     // x truncated, for x whole or not, of magnitude below 2^31: rounded
     // toward zero in doubles; asInt gets the same number converted from x
     // itself, independently of the rounding.
-    static D whole(D x) { return (D)_mm256_round_pd((__m256d)x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
-    static D whole(D x, Int4* asInt) {
+    static D truncate(D x) { return (D)_mm256_round_pd((__m256d)x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
+    static D truncate(D x, Int4* asInt) {
         *asInt = toInt(x);
-        return whole(x);
+        return truncate(x);
     }
     // x < 0 ? 0 : (x > 1 ? 1 : x): MAXPD(0, x) is 0 > x ? 0 : x, MINPD(1, y)
     // is 1 < y ? 1 : y.

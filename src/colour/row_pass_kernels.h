@@ -38,7 +38,7 @@
 //   Where s is 0 a seventh pick takes v for all three channels.
 // - Whole numbers below 2^31 are truncated either by a round trip through
 //   32-bit integers or, where the instruction set has it, by rounding toward
-//   zero in doubles (Lanes::whole): the same value either way.
+//   zero in doubles (Lanes::truncate): the same value either way.
 // - The hue turn adds and wraps in doubles: whole numbers 0..719, exact.
 // - Saturation and value are clamped as max(0, x) then min(1, x), where
 //   max(a, b) is a > b ? a : b and min(a, b) is a < b ? a : b: clampUnit's
@@ -117,11 +117,11 @@ struct RowPass {
     // hsvToRgb for N records with whole hues 0..359 and saturations and
     // values in 0..1.
     static void wholeToRgb(D h, D saturation, D value, uint8_t* bgr) {
-        const D s = Lanes::whole(saturation * 255.0 + 0.5);
+        const D s = Lanes::truncate(saturation * 255.0 + 0.5);
         Int4 vi;
-        const D v = Lanes::whole(value * 255.0 + 0.5, &vi);
+        const D v = Lanes::truncate(value * 255.0 + 0.5, &vi);
         const D sixtieths = h * colour::k60;
-        const D sector = Lanes::whole(sixtieths);
+        const D sector = Lanes::truncate(sixtieths);
         const D f = h * 6.0 - sector * 360.0;
 
         const Int4 p = Lanes::toInt(((255.0 - s) * v) * colour::k255);
@@ -143,7 +143,7 @@ struct RowPass {
         if (!Lanes::all((rounding >= 0.0) & (rounding < 360.0) & (saturation >= 0.0) &
                         (saturation <= 1.0) & (value >= 0.0) & (value <= 1.0)))
             return false;
-        wholeToRgb(Lanes::whole(rounding), saturation, value, bgr);
+        wholeToRgb(Lanes::truncate(rounding), saturation, value, bgr);
         return true;
     }
 
@@ -158,7 +158,7 @@ struct RowPass {
         if (!Lanes::all((rounding >= 0.0) & (rounding < 361.0))) return false;
         // Whole degree plus a shift of 0..359: 0..719, so mod 360 is one
         // conditional subtraction.
-        const D turned = Lanes::whole(rounding) + shift.hue;
+        const D turned = Lanes::truncate(rounding) + shift.hue;
         hue = (turned >= 360.0) ? turned - 360.0 : turned;
         saturation = Lanes::clampUnit(shift.saturation + saturation);
         value = Lanes::clampUnit(shift.value + value);

@@ -1,5 +1,5 @@
-// The row passes two pixels at a time in SSE2 registers, the width every
-// build can count on (the Windows build is compiled for SSE2).
+// The row passes two pixels at a time in SSE2 registers, the instruction set
+// every build can count on (the Windows build is compiled for SSE2).
 #include <emmintrin.h>
 
 #include "colour/row_pass_kernels.h"
@@ -21,13 +21,13 @@ struct Sse2Lanes {
 
     // x truncated, for x whole or not, of magnitude below 2^31; asInt gets
     // the same number as an integer.
-    static D whole(D x, Int4* asInt) {
+    static D truncate(D x, Int4* asInt) {
         *asInt = toInt(x);
         return toDouble(*asInt);
     }
-    static D whole(D x) {
+    static D truncate(D x) {
         Int4 asInt;
-        return whole(x, &asInt);
+        return truncate(x, &asInt);
     }
     // x < 0 ? 0 : (x > 1 ? 1 : x): MAXPD(0, x) is 0 > x ? 0 : x, MINPD(1, y)
     // is 1 < y ? 1 : y.

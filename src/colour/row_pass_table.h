@@ -1,5 +1,5 @@
-// The row passes of one instruction-set width, as row_pass.cpp chooses
-// among them. Defined by row_pass_sse2.cpp and row_pass_avx2.cpp.
+// The row passes of one instruction set, as row_pass.cpp chooses among
+// them. Defined by row_pass_sse2.cpp and row_pass_avx2.cpp.
 #pragma once
 
 #include <cstdint>

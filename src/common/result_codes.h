@@ -18,7 +18,7 @@ constexpr int FC_SAVE_FAILED = 3003;  // the save dialog failed
 constexpr int IMG_OK = 5000;          // success
 constexpr int IMG_FILE_ERROR = 5001;  // the file cannot be opened, created or fully written
 constexpr int IMG_NOT_BMP = 5002;     // the file does not begin with "BM"
-constexpr int IMG_BAD_DEPTH = 5003;   // bits per pixel is not 8, 16, 24 or 32
+constexpr int IMG_BAD_DEPTH = 5003;   // bits per pixel is none of bmp::DEPTHS (image/bmp_layout.h)
 constexpr int IMG_NO_DATA = 5004;     // the image holds no pixel data
 // The file ends before what its headers describe (headers, pixel rows,
 // a palette entry), or its width, height or sizes are out of range.

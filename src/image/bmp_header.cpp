@@ -5,7 +5,7 @@
 //   2. the header's size: one of HEADER_KINDS          IMG_BAD_HEADER
 //   3. a compression that is a picture of another format inside (JPEG, PNG)
 //                                                      IMG_BAD_COMPRESSION
-//   4. the bit count: 8, 16, 24 or 32                  IMG_BAD_DEPTH
+//   4. the bit count: one of bmp::DEPTHS               IMG_BAD_DEPTH
 //   5. the compression against the depth and the row order
 //                                                      IMG_BAD_COMPRESSION
 //   6. the masks of bit fields                         IMG_BAD_MASKS
@@ -52,11 +52,11 @@ const int NOT_TAKEN = -1;
 
 struct CompressionRow {
     uint32_t value;
-    CompressionFamily family;  // COMPRESSION_NONE: the same in every header
+    CompressionFamily family;         // COMPRESSION_NONE: the same in every header
     const char* name;
-    bool otherFormat;          // the data is a JPEG or PNG picture, with no depth of its own
-    bool fileMasks;            // channels from the masks at offset 54
-    int encodings[4];          // the BmpEncoding at 8, 16, 24 and 32 bits, or NOT_TAKEN
+    bool otherFormat;                 // the data is a JPEG or PNG picture, with no depth of its own
+    bool fileMasks;                   // channels from the masks at offset 54
+    int encodings[bmp::DEPTH_COUNT];  // the BmpEncoding at each of bmp::DEPTHS, or NOT_TAKEN
 };
 
 const int NO = NOT_TAKEN;
@@ -89,17 +89,6 @@ const CompressionRow* findCompression(CompressionFamily family, uint32_t value) 
     for (const CompressionRow& row : COMPRESSIONS)
         if (row.value == value && (row.family == COMPRESSION_NONE || row.family == family)) return &row;
     return nullptr;
-}
-
-// Position of a supported depth in CompressionRow::encodings, or -1.
-int depthColumn(uint32_t bits) {
-    switch (bits) {
-    case 8: return 0;
-    case 16: return 1;
-    case 24: return 2;
-    case 32: return 3;
-    default: return -1;
-    }
 }
 
 bool takenAtSomeDepth(const CompressionRow& row) {
@@ -249,7 +238,7 @@ int readBmpLayout(const uint8_t* file, uint32_t size, BmpLayout* layout) {
     const CompressionRow* compression = findCompression(kind->compressions, layout->compression);
     if (compression && compression->otherFormat)
         return refuse(layout, IMG_BAD_COMPRESSION, BMP_COMPRESSION_UNSUPPORTED);
-    const int column = depthColumn(layout->bits);
+    const int column = bmp::depthIndex(layout->bits);
     if (column < 0) return IMG_BAD_DEPTH;
     const int encoding = compression ? compression->encodings[column] : NOT_TAKEN;
     if (encoding == NOT_TAKEN) {

@@ -11,7 +11,7 @@
 //     18     4 biWidth          image width, 1 or more            width
 //     22     4 biHeight         height; negative: top-down rows   height
 //     26     2 biPlanes         ignored                           1
-//     28     2 biBitCount       8, 16, 24 or 32; set to 24        24
+//     28     2 biBitCount       one of DEPTHS; set to 24          24
 //     30     4 biCompression    none, RLE8 or bit fields          0
 //     34    20 biSizeImage .. biClrImportant: ignored             0
 //     54    12 red, green, blue masks of bit fields (behind a 40-byte header,
@@ -24,7 +24,7 @@
 //     18     2 bcWidth          image width, unsigned
 //     20     2 bcHeight         image height, unsigned (rows always bottom-up)
 //     22     2 bcPlanes         ignored
-//     24     2 bcBitCount       8, 16, 24 or 32; set to 24
+//     24     2 bcBitCount       one of DEPTHS; set to 24
 // and has no compression.
 //
 // Colour table (8 bits only): at 14 + the header's size, 4 bytes an entry
@@ -56,6 +56,18 @@ const uint32_t OFFSET_CORE_HEIGHT = 20;
 const uint32_t OFFSET_CORE_BIT_COUNT = 24;
 
 const uint16_t SIGNATURE = 0x4D42;  // "BM"
+
+// The bits per pixel the reader takes, the one list of them: the reader's
+// check and its table of encodings, and the batch tool's texts, go by it.
+const uint32_t DEPTHS[] = {8, 16, 24, 32};
+const int DEPTH_COUNT = sizeof DEPTHS / sizeof DEPTHS[0];
+
+// Position of bits in DEPTHS; -1 for a depth the reader does not take.
+inline int depthIndex(uint32_t bits) {
+    for (int i = 0; i < DEPTH_COUNT; ++i)
+        if (DEPTHS[i] == bits) return i;
+    return -1;
+}
 
 inline uint16_t readLe16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));

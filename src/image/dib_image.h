@@ -19,7 +19,7 @@ public:
     // more than once.
     void release();
 
-    // Reads a BMP of 8, 16, 24 or 32 bits per pixel (bmp_reader.cpp).
+    // Reads a BMP of one of the depths of bmp::DEPTHS (bmp_reader.cpp).
     // IMG_OK, IMG_FILE_ERROR, IMG_NO_MEMORY, or a refusal of the file from
     // readBmpLayout (bmp_header.h), or IMG_DAMAGED for pixel data that
     // names what the file does not hold. On failure pixels, width, height and pixelBytes are as

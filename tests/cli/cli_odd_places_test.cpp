@@ -7,13 +7,13 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cli/child_process.h"
 #include "support/bmp_builder.h"
+#include "support/contains.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -21,17 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 ChildResult cli(const std::vector<std::string>& args) { return runChild(TONVALE_CLI_PATH, args); }
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // dir/name with name padded so that the whole path is length bytes.
 std::string pathOfLength(const TempDir& dir, size_t length, const std::string& ending) {

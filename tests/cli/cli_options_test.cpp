@@ -27,7 +27,7 @@ Parsed parse(std::vector<std::string> args) {
 TEST(CliOptions, OneFileWithoutAdjustment) {
     Parsed p = parse({"in.bmp", "-o", "out.bmp"});
     ASSERT_EQ(p.outcome, PARSE_OK) << p.error;
-    EXPECT_FALSE(p.options.adjust);
+    EXPECT_FALSE(p.options.adjustment.on);
     EXPECT_EQ(p.options.inputs, std::vector<std::string>{"in.bmp"});
     EXPECT_EQ(p.options.outputFile, "out.bmp");
     EXPECT_TRUE(p.options.outputDir.empty());
@@ -53,10 +53,10 @@ TEST(CliOptions, AnyShiftSwitchesTheAdjustmentOnWithTheOthersZero) {
         Parsed p = parse(args);
         SCOPED_TRACE(args[0] + " " + args[1]);
         ASSERT_EQ(p.outcome, PARSE_OK) << p.error;
-        EXPECT_TRUE(p.options.adjust);
-        EXPECT_EQ(p.options.hue, c.hue);
-        EXPECT_EQ(p.options.saturation, c.saturation);
-        EXPECT_EQ(p.options.value, c.value);
+        EXPECT_TRUE(p.options.adjustment.on);
+        EXPECT_EQ(p.options.adjustment.hue, c.hue);
+        EXPECT_EQ(p.options.adjustment.saturation, c.saturation);
+        EXPECT_EQ(p.options.adjustment.value, c.value);
     }
 }
 
@@ -111,10 +111,11 @@ TEST(CliOptions, UsageErrorsNameTheOptionAndItsRange) {
     }
 }
 
-TEST(CliOptions, UsageTextNamesEveryOption) {
+TEST(CliOptions, UsageTextNamesEveryOptionAndTheDepthsRead) {
     const std::string text = usageText();
     for (const char* option : {"--hue DEG", "--saturation PCT", "--value PCT", "-o, --output",
                                "-d, --dir", "-f, --force", "-j, --jobs N", "--help", "--version",
-                               "0..359", "-100..100", "Exit status"})
+                               "0..359", "-100..100", "Exit status",
+                               "BMP pictures (8, 16, 24 or 32 bits\nper pixel)"})
         EXPECT_NE(text.find(option), std::string::npos) << option;
 }

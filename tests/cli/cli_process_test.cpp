@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "cli/child_process.h"
-#include "colour/hsv_buffer.h"
+#include "colour/adjustment.h"
 #include "common/result_codes.h"
 #include "image/dib_image.h"
 #include "support/bmp_builder.h"
+#include "support/contains.h"
+#include "support/program_pipeline.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -23,48 +25,31 @@ ChildResult cli(const std::vector<std::string>& args, const ChildLimits& limits 
     return runChild(CLI_PATH, args, limits);
 }
 
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
+// Options of tonvale-cli and the adjustment they stand for.
 struct Settings {
-    std::vector<std::string> args;  // as given to tonvale-cli
-    bool on;
-    int hue, saturation, value;
+    std::vector<std::string> args;
+    Adjustment adjustment;
 };
 
-const Settings NO_ADJUSTMENT = {{}, false, 0, 0, 0};
-const Settings TURN_120 = {{"--hue", "120"}, true, 120, 0, 0};
+const Settings NO_ADJUSTMENT = {{}, {}};
+const Settings TURN_120 = {{"--hue", "120"}, {true, 120, 0, 0}};
 
-// What the program saves for input with these settings: load, HSV records,
-// adjust, write back, save, done here with the core directly.
-Bytes programOutput(const Bytes& input, const Settings& settings) {
+// What the program saves for input with this adjustment, through its own
+// pipeline on the core directly.
+Bytes programOutput(const Bytes& input, const Adjustment& adjustment) {
     TempDir dir;
     writeBytes(dir.file("in.bmp"), input);
-    DibImage image;
-    EXPECT_EQ(image.load(dir.file("in.bmp").c_str()), IMG_OK);
-    if (settings.on) {
-        HsvBuffer hsv;
-        EXPECT_EQ(hsv.build(image.pixels, image.width, image.height), RC_DONE);
-        hsv.adjust(settings.hue, settings.saturation, settings.value);
-        EXPECT_EQ(hsv.writeTo(image.pixels), RC_DONE);
-        hsv.release();
-    }
-    EXPECT_EQ(image.save(dir.file("out.bmp").c_str()), IMG_OK);
-    image.release();
+    ProgramPipeline program;
+    EXPECT_EQ(program.load(dir.file("in.bmp").c_str()), RC_DONE);
+    EXPECT_EQ(program.applyInSteps(adjustment), RC_DONE);
+    EXPECT_EQ(program.image.save(dir.file("out.bmp").c_str()), IMG_OK);
+    program.release();
     return readBytes(dir.file("out.bmp"));
 }
 
 std::vector<std::string> withSettings(const Settings& settings, std::vector<std::string> args) {
     args.insert(args.begin(), settings.args.begin(), settings.args.end());
     return args;
-}
-
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 std::vector<std::string> sorted(std::vector<std::string> names) {
@@ -147,21 +132,22 @@ TEST(CliProgram, WritesWhatTheProgramSavesForEveryDepthAndSetting) {
     const Settings settings[] = {
         NO_ADJUSTMENT,
         TURN_120,
-        {{"--saturation", "-30", "--value", "20"}, true, 0, -30, 20},
-        {{"--hue=359", "--saturation=100", "--value=-100"}, true, 359, 100, -100},
-        {{"--value", "0"}, true, 0, 0, 0},  // on with shifts 0: hues are still rounded
+        {{"--saturation", "-30", "--value", "20"}, {true, 0, -30, 20}},
+        {{"--hue=359", "--saturation=100", "--value=-100"}, {true, 359, 100, -100}},
+        {{"--value", "0"}, {true, 0, 0, 0}},  // on with shifts 0: hues are still rounded
     };
     for (const Picture& picture : picturesOfEveryDepth()) {
         for (const Settings& s : settings) {
             SCOPED_TRACE(testing::Message() << picture.name << " with " << s.args.size() << " args, hue "
-                                            << s.hue << " sat " << s.saturation << " val " << s.value);
+                                            << s.adjustment.hue << " sat " << s.adjustment.saturation
+                                            << " val " << s.adjustment.value);
             TempDir dir;
             writeBytes(dir.file(picture.name), picture.file);
             ChildResult r = cli(withSettings(s, {dir.file(picture.name), "-o", dir.file("out.bmp")}));
             EXPECT_EQ(r.exitStatus, 0) << r.err;
             EXPECT_EQ(r.out, "");
             EXPECT_EQ(r.err, "");
-            EXPECT_EQ(readBytes(dir.file("out.bmp")), programOutput(picture.file, s));
+            EXPECT_EQ(readBytes(dir.file("out.bmp")), programOutput(picture.file, s.adjustment));
             EXPECT_EQ(namesIn(dir.path()), sorted({picture.name, "out.bmp"}));
         }
     }
@@ -264,7 +250,7 @@ TEST(CliProgram, AdjustingNeedsNoMemoryBeyondThePicture) {
     limits.addressSpaceBytes = 64ul << 20;
     ChildResult r = cli(withSettings(TURN_120, {"-j", "1", dir.file("big.bmp"), "-o", dir.file("out.bmp")}), limits);
     EXPECT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_EQ(readBytes(dir.file("out.bmp")), programOutput(input, TURN_120));
+    EXPECT_EQ(readBytes(dir.file("out.bmp")), programOutput(input, TURN_120.adjustment));
 }
 
 TEST(CliProgram, AnOutputThatCannotBeWrittenIsNamed) {
@@ -304,7 +290,7 @@ TEST(CliProgram, AWriteThatFailsMidwayLeavesNoPartialFile) {
 
     // Without the limit the same write goes through.
     EXPECT_EQ(cli({"--force", "--hue", "40", dir.file("in.bmp"), "-o", dir.file("old.bmp")}).exitStatus, 0);
-    EXPECT_EQ(readBytes(dir.file("old.bmp")), programOutput(input, {{}, true, 40, 0, 0}));
+    EXPECT_EQ(readBytes(dir.file("old.bmp")), programOutput(input, {true, 40, 0, 0}));
 }
 
 TEST(CliProgram, AnExistingOutputIsReplacedOnlyWithForce) {
@@ -320,7 +306,7 @@ TEST(CliProgram, AnExistingOutputIsReplacedOnlyWithForce) {
 
     ChildResult forced = cli({"-f", dir.file("in.bmp"), "-o", dir.file("out.bmp")});
     EXPECT_EQ(forced.exitStatus, 0) << forced.err;
-    EXPECT_EQ(readBytes(dir.file("out.bmp")), programOutput(input, NO_ADJUSTMENT));
+    EXPECT_EQ(readBytes(dir.file("out.bmp")), programOutput(input, NO_ADJUSTMENT.adjustment));
 }
 
 TEST(CliProgram, AnInputIsNeverWrittenOverEvenWithForce) {
@@ -367,7 +353,8 @@ TEST(CliProgram, OneBadFileInABatchFailsAloneAndTheOthersAreWritten) {
     EXPECT_TRUE(contains(r.err, in.file("broken.bmp") + ": damaged or truncated")) << r.err;
     EXPECT_TRUE(contains(r.err, "1 of 5 files failed")) << r.err;
     for (const Picture& picture : good)
-        EXPECT_EQ(readBytes(out.file(picture.name)), programOutput(picture.file, TURN_120)) << picture.name;
+        EXPECT_EQ(readBytes(out.file(picture.name)), programOutput(picture.file, TURN_120.adjustment))
+            << picture.name;
     EXPECT_FALSE(fileExists(out.file("broken.bmp")));
     EXPECT_EQ(namesIn(out.path()).size(), good.size());
 }
@@ -385,7 +372,7 @@ TEST(CliProgram, TwoInputsWithOneFileNameGiveTheFirstItsOutput) {
         ChildResult r = cli({"-j", jobs, dir.file("a/x.bmp"), dir.file("b/x.bmp"), "-d", dir.file("out")});
         EXPECT_EQ(r.exitStatus, 1);
         EXPECT_TRUE(contains(r.err, "already the output of " + dir.file("a/x.bmp"))) << r.err;
-        EXPECT_EQ(readBytes(dir.file("out/x.bmp")), programOutput(first, NO_ADJUSTMENT));
+        EXPECT_EQ(readBytes(dir.file("out/x.bmp")), programOutput(first, NO_ADJUSTMENT.adjustment));
     }
 }
 
@@ -397,7 +384,7 @@ TEST(CliProgram, OutputsDoNotDependOnTheNumberOfJobs) {
         writeBytes(name, colourfulBmp24(5 + i * 13, 3 + i * 7));
         inputs.push_back(name);
     }
-    const Settings settings = {{"--hue", "77", "--saturation", "15", "--value", "-5"}, true, 77, 15, -5};
+    const Settings settings = {{"--hue", "77", "--saturation", "15", "--value", "-5"}, {true, 77, 15, -5}};
     TempDir one, four;
     std::vector<std::string> argsOne = withSettings(settings, inputs);
     std::vector<std::string> argsFour = argsOne;
@@ -410,7 +397,7 @@ TEST(CliProgram, OutputsDoNotDependOnTheNumberOfJobs) {
     for (const std::string& name : namesIn(one.path())) {
         const Bytes a = readBytes(one.path() + "/" + name);
         EXPECT_EQ(a, readBytes(four.path() + "/" + name)) << name;
-        EXPECT_EQ(a, programOutput(readBytes(in.file(name)), settings)) << name;
+        EXPECT_EQ(a, programOutput(readBytes(in.file(name)), settings.adjustment)) << name;
     }
 }
 
@@ -464,6 +451,6 @@ TEST(CliProgram, FilesShortOfMemoryBesideOthersAreTriedAgainAlone) {
     ChildResult r = cli(args, limits);
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    const Bytes expected = programOutput(largeBmp24(2000), TURN_120);
+    const Bytes expected = programOutput(largeBmp24(2000), TURN_120.adjustment);
     for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) EXPECT_EQ(readBytes(out.file(name)), expected) << name;
 }

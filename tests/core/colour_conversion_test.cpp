@@ -6,6 +6,7 @@
 
 #include "colour/colour_constants.h"
 #include "colour/colour_conversion.h"
+#include "support/colour_values.h"
 
 namespace {
 
@@ -13,24 +14,6 @@ uint64_t bitsOf(double d) {
     uint64_t bits;
     memcpy(&bits, &d, sizeof bits);
     return bits;
-}
-
-struct Rgb {
-    int red, green, blue;
-};
-
-bool operator==(const Rgb& a, const Rgb& b) {
-    return a.red == b.red && a.green == b.green && a.blue == b.blue;
-}
-
-std::ostream& operator<<(std::ostream& out, const Rgb& c) {
-    return out << "(" << c.red << ", " << c.green << ", " << c.blue << ")";
-}
-
-Rgb toRgb(double hue, double saturation, double value) {
-    Rgb c;
-    hsvToRgb(hue, saturation, value, &c.red, &c.green, &c.blue);
-    return c;
 }
 
 // Forward, hue rounded to a whole degree, and back.

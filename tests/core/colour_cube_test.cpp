@@ -14,23 +14,14 @@
 #include "colour/colour_conversion.h"
 #include "colour/hsv_buffer.h"
 #include "common/result_codes.h"
+#include "support/colour_cube.h"
+#include "support/colour_values.h"
 
 using colour::k255;
 using colour::k360;
 using colour::k60;
 
 namespace {
-
-// The cube goes through the engine in slices: an image of 4096 × 16 pixels
-// (a stride of 12,288 bytes, no padding) holds 65,536 colours.
-const int32_t SLICE_WIDTH = 4096;
-const int32_t SLICE_HEIGHT = 16;
-const uint32_t SLICE_COLOURS = SLICE_WIDTH * SLICE_HEIGHT;
-const uint32_t SLICES = (1u << 24) / SLICE_COLOURS;
-
-struct Rgb {
-    int red, green, blue;
-};
 
 // hsvToRgb with p, q and t written differently; everything else as in the
 // engine.
@@ -88,16 +79,7 @@ HsvPixel rgbToHsvDividing(unsigned red, unsigned green, unsigned blue) {
     return {hue, max != 0 ? diff / max : 0, max};
 }
 
-// The slice's pixel k in walk order (bottom buffer row last... the walk
-// starts at the top row, which is the last buffer row).
-size_t walkOffset(uint32_t k) {
-    const uint32_t row = SLICE_HEIGHT - 1 - k / SLICE_WIDTH;
-    return size_t(row) * SLICE_WIDTH * 3 + 3 * (k % SLICE_WIDTH);
-}
-
-bool sameAt(const std::vector<uint8_t>& pixels, size_t offset, Rgb c) {
-    return pixels[offset + 2] == c.red && pixels[offset + 1] == c.green && pixels[offset] == c.blue;
-}
+bool sameAt(const std::vector<uint8_t>& pixels, size_t offset, Rgb c) { return pixelAt(&pixels[offset]) == c; }
 
 struct CubeCounts {
     uint64_t changed = 0;          // engine result differs from the input colour
@@ -110,22 +92,11 @@ struct CubeCounts {
     uint64_t dividingDiffers = 0;
 };
 
-// Colour k of slice n, stored in walk order: red in the high byte.
-void fillSlice(uint32_t slice, std::vector<uint8_t>& pixels) {
-    for (uint32_t k = 0; k < SLICE_COLOURS; ++k) {
-        const uint32_t colour = slice * SLICE_COLOURS + k;
-        const size_t o = walkOffset(k);
-        pixels[o + 2] = uint8_t(colour >> 16);
-        pixels[o + 1] = uint8_t(colour >> 8);
-        pixels[o] = uint8_t(colour);
-    }
-}
-
 void countEngine(const std::vector<uint8_t>& input, const std::vector<uint8_t>& output,
                  const HsvBuffer& forward, CubeCounts& counts) {
-    for (uint32_t k = 0; k < SLICE_COLOURS; ++k) {
-        const size_t o = walkOffset(k);
-        const Rgb in = {input[o + 2], input[o + 1], input[o]};
+    for (uint32_t k = 0; k < cube::SLICE_COLOURS; ++k) {
+        const size_t o = cube::walkOffset(k);
+        const Rgb in = pixelAt(&input[o]);
         if (forward.records[k].hue > counts.largestHue) {
             counts.largestHue = forward.records[k].hue;
             counts.largestHueColour = in;
@@ -141,38 +112,38 @@ void countEngine(const std::vector<uint8_t>& input, const std::vector<uint8_t>& 
 }
 
 void runSlice(uint32_t slice, CubeCounts& counts) {
-    std::vector<uint8_t> input(size_t(SLICE_COLOURS) * 3);
-    fillSlice(slice, input);
+    std::vector<uint8_t> input(size_t(cube::SLICE_COLOURS) * 3);
+    cube::fillSlice(slice, input.data());
 
     // The engine: build, adjust(0, 0, 0), writeTo.
     HsvBuffer forward;
-    ASSERT_EQ(forward.build(input.data(), SLICE_WIDTH, SLICE_HEIGHT), RC_DONE);
+    ASSERT_EQ(forward.build(input.data(), cube::SLICE_WIDTH, cube::SLICE_HEIGHT), RC_DONE);
     HsvBuffer hsv;
-    ASSERT_EQ(hsv.build(input.data(), SLICE_WIDTH, SLICE_HEIGHT), RC_DONE);
+    ASSERT_EQ(hsv.build(input.data(), cube::SLICE_WIDTH, cube::SLICE_HEIGHT), RC_DONE);
     hsv.adjust(0, 0, 0);
     std::vector<uint8_t> output = input;
     ASSERT_EQ(hsv.writeTo(output.data()), RC_DONE);
     countEngine(input, output, forward, counts);
 
     // Other ways back from the same adjusted records.
-    for (uint32_t k = 0; k < SLICE_COLOURS; ++k) {
-        const size_t o = walkOffset(k);
+    for (uint32_t k = 0; k < cube::SLICE_COLOURS; ++k) {
+        const size_t o = cube::walkOffset(k);
         if (!sameAt(output, o, hsvToRgbVariant(hsv.records[k], PQT_ROUNDED))) ++counts.roundedDiffers;
         if (!sameAt(output, o, hsvToRgbVariant(hsv.records[k], PQT_EXACT_RATIONAL)))
             ++counts.rationalDiffers;
     }
 
     // Another way forward, then the engine's pass and way back.
-    for (uint32_t k = 0; k < SLICE_COLOURS; ++k) {
-        const size_t o = walkOffset(k);
+    for (uint32_t k = 0; k < cube::SLICE_COLOURS; ++k) {
+        const size_t o = cube::walkOffset(k);
         hsv.records[k] = rgbToHsvDividing(input[o + 2], input[o + 1], input[o]);
     }
     hsv.adjust(0, 0, 0);
     std::vector<uint8_t> dividing = input;
     ASSERT_EQ(hsv.writeTo(dividing.data()), RC_DONE);
-    for (uint32_t k = 0; k < SLICE_COLOURS; ++k) {
-        const size_t o = walkOffset(k);
-        if (!sameAt(output, o, {dividing[o + 2], dividing[o + 1], dividing[o]})) ++counts.dividingDiffers;
+    for (uint32_t k = 0; k < cube::SLICE_COLOURS; ++k) {
+        const size_t o = cube::walkOffset(k);
+        if (!sameAt(output, o, pixelAt(&dividing[o]))) ++counts.dividingDiffers;
     }
     forward.release();
     hsv.release();
@@ -182,7 +153,7 @@ void runSlice(uint32_t slice, CubeCounts& counts) {
 
 TEST(ColourCube, RoundTripWithZeroShiftsAndItsVariants) {
     CubeCounts counts;
-    for (uint32_t slice = 0; slice < SLICES; ++slice) {
+    for (uint32_t slice = 0; slice < cube::SLICES; ++slice) {
         runSlice(slice, counts);
         if (HasFatalFailure()) return;
     }

@@ -27,13 +27,6 @@ std::string tinyVolume() {
 #endif
 }
 
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    return names;
-}
-
 }  // namespace
 
 TEST(FullDisk, ASaveThatRunsOutOfSpaceKeepsTheOldFile) {

@@ -7,20 +7,9 @@
 #include "colour/hsv_buffer.h"
 #include "common/result_codes.h"
 #include "image/dib_image.h"
+#include "support/colour_values.h"
 
 namespace {
-
-struct Rgb {
-    uint8_t red, green, blue;
-};
-
-bool operator==(const Rgb& a, const Rgb& b) {
-    return a.red == b.red && a.green == b.green && a.blue == b.blue;
-}
-
-std::ostream& operator<<(std::ostream& out, const Rgb& c) {
-    return out << "(" << int(c.red) << ", " << int(c.green) << ", " << int(c.blue) << ")";
-}
 
 // A 24-bit bottom-up pixel buffer; every padding byte holds PADDING so that
 // a write into the padding shows.
@@ -36,16 +25,8 @@ struct Pixels {
 
     // (x, y) counted from the top left of the picture.
     uint8_t* at(int32_t x, int32_t y) { return &bytes[size_t(height - 1 - y) * stride + 3 * x]; }
-    void set(int32_t x, int32_t y, Rgb c) {
-        uint8_t* p = at(x, y);
-        p[0] = c.blue;
-        p[1] = c.green;
-        p[2] = c.red;
-    }
-    Rgb get(int32_t x, int32_t y) {
-        uint8_t* p = at(x, y);
-        return {p[2], p[1], p[0]};
-    }
+    void set(int32_t x, int32_t y, Rgb c) { putPixel(at(x, y), c); }
+    Rgb get(int32_t x, int32_t y) { return pixelAt(at(x, y)); }
 };
 
 // One pixel built, adjusted and written back.

@@ -3,14 +3,15 @@
 // hsvRowToRgb (writeTo) against hsvToRgb, and the one-pass Apply
 // (applyFrom) and the batch tool's records-free pass (shiftRgbRow) against
 // shiftRecord then hsvToRgb for a table of shifts, each
-// for every width of the passes the processor runs (SSE2, AVX2). Every
-// record must match to the bit and every pixel to the byte.
+// on every instruction set of the passes the processor runs (SSE2, AVX2).
+// Every record must match to the bit and every pixel to the byte.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "colour/adjustment.h"
 #include "colour/colour_conversion.h"
 #include "colour/hsv_buffer.h"
 #include "colour/hsv_shift.h"
@@ -18,20 +19,11 @@
 #include "colour/row_pass.h"
 #include "common/result_codes.h"
 #include "image/dib_image.h"
+#include "support/colour_cube.h"
+#include "support/colour_values.h"
+#include "support/instruction_sets.h"
 
 namespace {
-
-// The cube in slices of 65,536 colours, each a picture of 4096 × 16 pixels.
-const int32_t SLICE_WIDTH = 4096;
-const int32_t SLICE_HEIGHT = 16;
-const uint32_t SLICE_COLOURS = SLICE_WIDTH * SLICE_HEIGHT;
-const uint32_t SLICES = (1u << 24) / SLICE_COLOURS;
-
-// Pixel k of the walk (top row first) of a slice.
-size_t walkOffset(uint32_t k) {
-    const uint32_t row = SLICE_HEIGHT - 1 - k / SLICE_WIDTH;
-    return size_t(row) * SLICE_WIDTH * 3 + 3 * (k % SLICE_WIDTH);
-}
 
 // One slice at a time: its pixels and the records rgbToHsv gives for them.
 // The buffers are reused from slice to slice.
@@ -39,15 +31,12 @@ struct Slice {
     std::vector<uint8_t> pixels;
     std::vector<HsvPixel> records;
 
-    Slice() : pixels(size_t(SLICE_COLOURS) * 3), records(SLICE_COLOURS) {}
+    Slice() : pixels(size_t(cube::SLICE_COLOURS) * 3), records(cube::SLICE_COLOURS) {}
 
     void fill(uint32_t n) {
-        for (uint32_t k = 0; k < SLICE_COLOURS; ++k) {
-            const uint32_t colour = n * SLICE_COLOURS + k;
-            uint8_t* p = &pixels[walkOffset(k)];
-            p[2] = uint8_t(colour >> 16);
-            p[1] = uint8_t(colour >> 8);
-            p[0] = uint8_t(colour);
+        cube::fillSlice(n, pixels.data());
+        for (uint32_t k = 0; k < cube::SLICE_COLOURS; ++k) {
+            const uint8_t* p = &pixels[cube::walkOffset(k)];
             rgbToHsv(p[2], p[1], p[0], &records[k]);
         }
     }
@@ -60,29 +49,14 @@ struct SliceRun {
     std::vector<uint8_t> out;
 
     SliceRun() : out(slice.pixels.size()) {
-        EXPECT_EQ(hsv.build(slice.pixels.data(), SLICE_WIDTH, SLICE_HEIGHT), RC_DONE);
+        EXPECT_EQ(hsv.build(slice.pixels.data(), cube::SLICE_WIDTH, cube::SLICE_HEIGHT), RC_DONE);
     }
     ~SliceRun() { hsv.release(); }
 };
 
-// The widths this processor runs; the passes are left at the widest.
-std::vector<RowPassWidth> widths() {
-    std::vector<RowPassWidth> runs;
-    for (RowPassWidth w : {ROW_PASS_SSE2, ROW_PASS_AVX2})
-        if (useRowPassWidth(w)) runs.push_back(w);
-    return runs;
-}
-
-bool sameBits(const HsvPixel& a, const HsvPixel& b) { return memcmp(&a, &b, sizeof a) == 0; }
-
 // Pixel k of bgr set to what hsvToRgb makes of record.
 void convertInto(const HsvPixel& record, std::vector<uint8_t>& bgr, uint32_t k) {
-    int red, green, blue;
-    hsvToRgb(record.hue, record.saturation, record.value, &red, &green, &blue);
-    uint8_t* p = &bgr[walkOffset(k)];
-    p[2] = uint8_t(red);
-    p[1] = uint8_t(green);
-    p[0] = uint8_t(blue);
+    putPixel(&bgr[cube::walkOffset(k)], toRgb(record));
 }
 
 uint64_t pixelsDiffering(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
@@ -92,95 +66,96 @@ uint64_t pixelsDiffering(const std::vector<uint8_t>& a, const std::vector<uint8_
 }
 
 TEST(RowPassCube, BuildGivesTheRecordsOfRgbToHsv) {
-    const std::vector<RowPassWidth> runs = widths();
+    const std::vector<InstructionSet> runs = runnableInstructionSets();
     std::vector<uint64_t> differ(runs.size(), 0);
     Slice slice;
-    for (uint32_t n = 0; n < SLICES; ++n) {
+    for (uint32_t n = 0; n < cube::SLICES; ++n) {
         slice.fill(n);
-        for (size_t w = 0; w < runs.size(); ++w) {
-            useRowPassWidth(runs[w]);
+        for (size_t i = 0; i < runs.size(); ++i) {
+            useRowPassInstructionSet(runs[i]);
             HsvBuffer hsv;
-            ASSERT_EQ(hsv.build(slice.pixels.data(), SLICE_WIDTH, SLICE_HEIGHT), RC_DONE);
-            for (uint32_t k = 0; k < SLICE_COLOURS; ++k)
-                differ[w] += !sameBits(hsv.records[k], slice.records[k]);
+            ASSERT_EQ(hsv.build(slice.pixels.data(), cube::SLICE_WIDTH, cube::SLICE_HEIGHT), RC_DONE);
+            for (uint32_t k = 0; k < cube::SLICE_COLOURS; ++k)
+                differ[i] += !sameBits(hsv.records[k], slice.records[k]);
             hsv.release();
         }
     }
-    for (size_t w = 0; w < runs.size(); ++w) EXPECT_EQ(differ[w], 0u) << "width " << runs[w];
+    for (size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(differ[i], 0u) << instructionSetName(runs[i]);
 }
 
 TEST(RowPassCube, WriteToGivesThePixelsOfHsvToRgb) {
     // Unshifted records: hues with fractions, some rounding up to 360.
-    const std::vector<RowPassWidth> runs = widths();
+    const std::vector<InstructionSet> runs = runnableInstructionSets();
     std::vector<uint64_t> differ(runs.size(), 0);
     SliceRun run;
     std::vector<uint8_t> expected(run.out.size());
-    for (uint32_t n = 0; n < SLICES; ++n) {
+    for (uint32_t n = 0; n < cube::SLICES; ++n) {
         run.slice.fill(n);
-        for (uint32_t k = 0; k < SLICE_COLOURS; ++k) convertInto(run.slice.records[k], expected, k);
+        for (uint32_t k = 0; k < cube::SLICE_COLOURS; ++k) convertInto(run.slice.records[k], expected, k);
         memcpy(run.hsv.records, run.slice.records.data(), run.hsv.byteSize);
-        for (size_t w = 0; w < runs.size(); ++w) {
-            useRowPassWidth(runs[w]);
+        for (size_t i = 0; i < runs.size(); ++i) {
+            useRowPassInstructionSet(runs[i]);
             ASSERT_EQ(run.hsv.writeTo(run.out.data()), RC_DONE);
-            differ[w] += pixelsDiffering(run.out, expected);
+            differ[i] += pixelsDiffering(run.out, expected);
         }
     }
-    for (size_t w = 0; w < runs.size(); ++w) EXPECT_EQ(differ[w], 0u) << "width " << runs[w];
+    for (size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(differ[i], 0u) << instructionSetName(runs[i]);
 }
 
-struct Shifts {
-    int hue, saturation, value;
-};
+}  // namespace
 
-std::ostream& operator<<(std::ostream& out, const Shifts& s) {
-    return out << "(" << s.hue << ", " << s.saturation << ", " << s.value << ")";
+// Printed by GoogleTest for each instance below.
+std::ostream& operator<<(std::ostream& out, const Adjustment& a) {
+    return out << "(" << a.hue << ", " << a.saturation << ", " << a.value << ")";
 }
 
-class ApplyCube : public testing::TestWithParam<Shifts> {};
+namespace {
+
+class ApplyCube : public testing::TestWithParam<Adjustment> {};
 
 TEST_P(ApplyCube, OnePassAndRecordsFreePassGiveTheRecordsAndPixelsOfTheSteps) {
-    const Shifts s = GetParam();
+    const Adjustment s = GetParam();
     const HsvShift shift = makeHsvShift(s.hue, s.saturation, s.value);
-    const std::vector<RowPassWidth> runs = widths();
+    const std::vector<InstructionSet> runs = runnableInstructionSets();
     std::vector<uint64_t> recordsDiffer(runs.size(), 0), pixelsDiffer(runs.size(), 0);
     std::vector<uint64_t> recordsFreeDiffer(runs.size(), 0);
     SliceRun run;
-    std::vector<HsvPixel> expectedRecords(SLICE_COLOURS);
+    std::vector<HsvPixel> expectedRecords(cube::SLICE_COLOURS);
     std::vector<uint8_t> expectedPixels(run.out.size());
-    for (uint32_t n = 0; n < SLICES; ++n) {
+    for (uint32_t n = 0; n < cube::SLICES; ++n) {
         run.slice.fill(n);
-        for (uint32_t k = 0; k < SLICE_COLOURS; ++k) {
+        for (uint32_t k = 0; k < cube::SLICE_COLOURS; ++k) {
             expectedRecords[k] = run.slice.records[k];
             shiftRecord(&expectedRecords[k], shift);
             convertInto(expectedRecords[k], expectedPixels, k);
         }
-        for (size_t w = 0; w < runs.size(); ++w) {
-            useRowPassWidth(runs[w]);
+        for (size_t i = 0; i < runs.size(); ++i) {
+            useRowPassInstructionSet(runs[i]);
             ASSERT_EQ(run.hsv.applyFrom(run.slice.records.data(), run.slice.pixels.data(),
                                         run.out.data(), s.hue, s.saturation, s.value),
                       RC_DONE);
-            for (uint32_t k = 0; k < SLICE_COLOURS; ++k)
-                recordsDiffer[w] += !sameBits(run.hsv.records[k], expectedRecords[k]);
-            pixelsDiffer[w] += pixelsDiffering(run.out, expectedPixels);
+            for (uint32_t k = 0; k < cube::SLICE_COLOURS; ++k)
+                recordsDiffer[i] += !sameBits(run.hsv.records[k], expectedRecords[k]);
+            pixelsDiffer[i] += pixelsDiffering(run.out, expectedPixels);
             // The slice's rows are contiguous (no padding): one run.
             run.out = run.slice.pixels;
-            shiftRgbRow(run.out.data(), SLICE_COLOURS, shift);
-            recordsFreeDiffer[w] += pixelsDiffering(run.out, expectedPixels);
+            shiftRgbRow(run.out.data(), cube::SLICE_COLOURS, shift);
+            recordsFreeDiffer[i] += pixelsDiffering(run.out, expectedPixels);
         }
     }
-    for (size_t w = 0; w < runs.size(); ++w) {
-        EXPECT_EQ(recordsDiffer[w], 0u) << "width " << runs[w];
-        EXPECT_EQ(pixelsDiffer[w], 0u) << "width " << runs[w];
-        EXPECT_EQ(recordsFreeDiffer[w], 0u) << "width " << runs[w];
+    for (size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_EQ(recordsDiffer[i], 0u) << instructionSetName(runs[i]);
+        EXPECT_EQ(pixelsDiffer[i], 0u) << instructionSetName(runs[i]);
+        EXPECT_EQ(recordsFreeDiffer[i], 0u) << instructionSetName(runs[i]);
     }
 }
 
 // No shift; turns alone (one, a third, all but one degree); saturation and
 // value to both ends; mixtures.
 INSTANTIATE_TEST_SUITE_P(Shifts, ApplyCube,
-                         testing::Values(Shifts{0, 0, 0}, Shifts{120, 0, 0}, Shifts{359, -100, 100},
-                                         Shifts{17, 35, -42}, Shifts{200, 100, 0},
-                                         Shifts{90, 50, -100}, Shifts{1, -1, 1},
-                                         Shifts{300, -35, 58}));
+                         testing::Values(Adjustment{true, 0, 0, 0}, Adjustment{true, 120, 0, 0},
+                                         Adjustment{true, 359, -100, 100}, Adjustment{true, 17, 35, -42},
+                                         Adjustment{true, 200, 100, 0}, Adjustment{true, 90, 50, -100},
+                                         Adjustment{true, 1, -1, 1}, Adjustment{true, 300, -35, 58}));
 
 }  // namespace

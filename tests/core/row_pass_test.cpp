@@ -4,7 +4,6 @@
 // applyFrom.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -18,30 +17,26 @@
 #include "colour/row_pass.h"
 #include "common/result_codes.h"
 #include "image/dib_image.h"
+#include "support/colour_values.h"
+#include "support/instruction_sets.h"
 
 namespace {
 
-// Red, green, blue.
-typedef std::array<int, 3> Rgb;
-
-Rgb plainToRgb(const HsvPixel& r) {
-    int red, green, blue;
-    hsvToRgb(r.hue, r.saturation, r.value, &red, &green, &blue);
-    return {uint8_t(red), uint8_t(green), uint8_t(blue)};
+// What a pixel buffer holds of hsvToRgb's result for record: each channel's
+// low byte, as the row passes store it (records outside the ranges may give
+// channels outside 0..255).
+Rgb storedRgb(const HsvPixel& record) {
+    uint8_t bgr[3];
+    putPixel(bgr, toRgb(record));
+    return pixelAt(bgr);
 }
 
-Rgb pixelAt(const std::vector<uint8_t>& bgr, size_t k) {
-    return {bgr[3 * k + 2], bgr[3 * k + 1], bgr[3 * k]};
-}
-
-bool sameBits(const HsvPixel& a, const HsvPixel& b) { return memcmp(&a, &b, sizeof a) == 0; }
-
-// Runs check once for each width of the passes the processor runs, and
-// leaves the passes at the widest.
-void forEachWidth(const std::function<void()>& check) {
-    for (RowPassWidth w : {ROW_PASS_SSE2, ROW_PASS_AVX2}) {
-        if (!useRowPassWidth(w)) continue;
-        SCOPED_TRACE(testing::Message() << "width " << w);
+// Runs check once on each instruction set of the passes the processor runs,
+// and leaves the passes at the widest.
+void forEachInstructionSet(const std::function<void()>& check) {
+    for (InstructionSet set : runnableInstructionSets()) {
+        useRowPassInstructionSet(set);
+        SCOPED_TRACE(instructionSetName(set));
         check();
     }
 }
@@ -77,20 +72,20 @@ std::vector<HsvPixel> rowAround(const HsvPixel& outside) {
 }
 
 TEST(RowPass, WriteToTakesThePlainConversionOutsideItsRanges) {
-    forEachWidth([&] {
+    forEachInstructionSet([&] {
         for (const HsvPixel& outside : OUTSIDE) {
             SCOPED_TRACE(testing::Message() << "record " << outside.hue << ", " << outside.saturation
                                             << ", " << outside.value);
             const std::vector<HsvPixel> row = rowAround(outside);
             std::vector<uint8_t> bgr(row.size() * 3);
             hsvRowToRgb(row.data(), uint32_t(row.size()), bgr.data());
-            for (size_t k = 0; k < row.size(); ++k) EXPECT_EQ(pixelAt(bgr, k), plainToRgb(row[k])) << k;
+            for (size_t k = 0; k < row.size(); ++k) EXPECT_EQ(pixelAt(&bgr[3 * k]), storedRgb(row[k])) << k;
         }
     });
 }
 
 TEST(RowPass, ShiftedConversionTakesThePlainStepsOutsideItsRanges) {
-    forEachWidth([&] {
+    forEachInstructionSet([&] {
         const HsvShift shifts[] = {makeHsvShift(0, 0, 0), makeHsvShift(359, 100, -100),
                                    makeHsvShift(1, -37, 12)};
         for (const HsvShift& shift : shifts) {
@@ -105,7 +100,7 @@ TEST(RowPass, ShiftedConversionTakesThePlainStepsOutsideItsRanges) {
                     HsvPixel expected = row[k];
                     shiftRecord(&expected, shift);
                     EXPECT_TRUE(sameBits(adjusted[k], expected)) << k;
-                    EXPECT_EQ(pixelAt(bgr, k), plainToRgb(expected)) << k;
+                    EXPECT_EQ(pixelAt(&bgr[3 * k]), storedRgb(expected)) << k;
                 }
             }
         }
@@ -113,7 +108,7 @@ TEST(RowPass, ShiftedConversionTakesThePlainStepsOutsideItsRanges) {
 }
 
 TEST(RowPass, ShiftedConversionWithoutAdjustedRecordsWritesOnlyPixels) {
-    forEachWidth([&] {
+    forEachInstructionSet([&] {
         const std::vector<HsvPixel> row = rowAround(OUTSIDE[0]);
         const std::vector<HsvPixel> before = row;
         std::vector<uint8_t> withRecords(15), withoutRecords(15);
@@ -127,7 +122,7 @@ TEST(RowPass, ShiftedConversionWithoutAdjustedRecordsWritesOnlyPixels) {
 }
 
 TEST(RowPass, ForwardRowsOfEveryShortLengthMatchRgbToHsv) {
-    forEachWidth([&] {
+    forEachInstructionSet([&] {
         const uint8_t bgr[] = {0, 0, 255, 1, 0, 255, 9, 200, 200, 128, 128, 128, 50, 100, 200, 0, 0, 0, 7};
         for (uint32_t count = 0; count <= 6; ++count) {
             std::vector<HsvPixel> out(count + 1, HsvPixel{-1, -1, -1});
@@ -181,7 +176,7 @@ struct Picture {
 };
 
 TEST(ApplyFrom, GivesThePixelsRecordsAndPaddingOfTheSteps) {
-    forEachWidth([&] {
+    forEachInstructionSet([&] {
         const struct {
             int hue, saturation, value;
         } shifts[] = {{0, 0, 0}, {120, 0, 0}, {359, -100, 100}, {17, 35, -42},

@@ -159,8 +159,8 @@ protected:
         program->settle();
     }
 
-    Bytes reference(const std::string& input, const Settings& settings) {
-        Bytes file = referenceFile(input, settings, dir.file("reference.bmp"));
+    Bytes reference(const std::string& input, const Adjustment& adjustment) {
+        Bytes file = referenceFile(input, adjustment, dir.file("reference.bmp"));
         EXPECT_FALSE(file.empty()) << "tonvale-cli.exe failed";
         return file;
     }
@@ -230,7 +230,7 @@ TEST_F(Journey, EnterAfterTheOpenOrSaveDialogClosesPressesItsButtonAgain) {
     answerFileDialog(saveAgain.window, dir.file("second"));
     EXPECT_TRUE(waitUntil([&] { return !IsWindow(saveAgain.window); }));
     expectNoBox();
-    const Bytes plain = reference(path, Settings{});
+    const Bytes plain = reference(path, Adjustment{});
     EXPECT_TRUE(readBytes(dir.file("first.bmp")) == plain);
     EXPECT_TRUE(readBytes(dir.file("second.bmp")) == plain) << "the second save did not write the picture";
 }
@@ -275,7 +275,7 @@ TEST_F(Journey, BrowseShowsPicturesOfEveryDepthBesideTheDialogAtTheirSize) {
         EXPECT_GE(client.right, depth.width);
         EXPECT_GE(client.bottom, depth.height);
         // The check box is clear: the picture as it is, converted to 24 bits.
-        expectPreviewShows(reference(path, Settings{}));
+        expectPreviewShows(reference(path, Adjustment{}));
         EXPECT_EQ(labels(), "0,0,0");
     }
 }
@@ -287,7 +287,7 @@ TEST_F(Journey, BrowseShowsPicturesOfEveryDepthBesideTheDialogAtTheirSize) {
 TEST_F(Journey, AdjustWithKeyboardCheckBoxEnterAndUpdateThenSave) {
     const std::string path = write("sky.bmp", picture24(45, 29));
     browse(path);
-    const Bytes plain = reference(path, Settings{});
+    const Bytes plain = reference(path, Adjustment{});
     expectPreviewShows(plain);
 
     // Back to the dialog, then Tab from Browse: the check box, then the hue
@@ -306,7 +306,7 @@ TEST_F(Journey, AdjustWithKeyboardCheckBoxEnterAndUpdateThenSave) {
     expectNoBox();
 
     // The check box applies at once; clearing it restores the picture.
-    const Bytes adjusted = reference(path, Settings{true, 90, -30, 7});
+    const Bytes adjusted = reference(path, Adjustment{true, 90, -30, 7});
     ASSERT_TRUE(bmpPixels(adjusted).pixels != bmpPixels(plain).pixels);  // a visible change
     click(dialog(), IDC_HSV_ENABLE);
     expectPreviewShows(adjusted);
@@ -321,7 +321,7 @@ TEST_F(Journey, AdjustWithKeyboardCheckBoxEnterAndUpdateThenSave) {
     keys(VK_END, 1, IDC_HUE_VALUE, "359");
     expectPreviewShows(adjusted);  // not yet
     program->pressKey(VK_RETURN);
-    const Bytes enter = reference(path, Settings{true, 359, -30, 7});
+    const Bytes enter = reference(path, Adjustment{true, 359, -30, 7});
     ASSERT_TRUE(bmpPixels(enter).pixels != bmpPixels(adjusted).pixels);
     expectPreviewShows(enter);
     expectNoBox();
@@ -331,7 +331,7 @@ TEST_F(Journey, AdjustWithKeyboardCheckBoxEnterAndUpdateThenSave) {
     keys(VK_NEXT, 1, IDC_SAT_VALUE, "-20");
     expectPreviewShows(enter);
     click(dialog(), IDC_UPDATE);
-    const Bytes updated = reference(path, Settings{true, 359, -20, 7});
+    const Bytes updated = reference(path, Adjustment{true, 359, -20, 7});
     ASSERT_TRUE(bmpPixels(updated).pixels != bmpPixels(enter).pixels);
     expectPreviewShows(updated);
     EXPECT_EQ(labels(), "359,-20,7");
@@ -370,7 +370,7 @@ TEST_F(Journey, EnterOnTheCheckBoxOrThePathBoxApplies) {
     browse(path);
     activateDialog();
     click(dialog(), IDC_HSV_ENABLE);
-    Bytes shown = reference(path, Settings{true, 0, 0, 0});
+    Bytes shown = reference(path, Adjustment{true, 0, 0, 0});
     expectPreviewShows(shown);
     const struct {
         int focus;
@@ -383,7 +383,7 @@ TEST_F(Journey, EnterOnTheCheckBoxOrThePathBoxApplies) {
         expectPreviewShows(shown);  // not yet
         tabTo(row.focus);
         program->pressKey(VK_RETURN);
-        const Bytes applied = reference(path, Settings{true, row.hue, 0, 0});
+        const Bytes applied = reference(path, Adjustment{true, row.hue, 0, 0});
         ASSERT_TRUE(bmpPixels(applied).pixels != bmpPixels(shown).pixels);
         expectPreviewShows(applied);
         expectNoBox();
@@ -481,5 +481,5 @@ TEST_F(FromReleaseArchive, StartsShowsAPictureAndEndsWithZero) {
     HWND preview = program->preview();
     ASSERT_NE(preview, nullptr) << "no preview";
     EXPECT_EQ(windowText(preview), "Tonvale - Preview [archive.bmp] (37x21)");
-    expectPreviewShows(reference(path, Settings{}));
+    expectPreviewShows(reference(path, Adjustment{}));
 }

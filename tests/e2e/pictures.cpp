@@ -74,11 +74,11 @@ Bytes gradientPicture(int32_t width, int32_t height) {
     return bmpFile(width, height, 24, {}, rows);
 }
 
-Bytes referenceFile(const std::string& input, const Settings& settings, const std::string& output) {
+Bytes referenceFile(const std::string& input, const Adjustment& adjustment, const std::string& output) {
     std::string arguments;
-    if (settings.enabled)
-        arguments = "--hue " + std::to_string(settings.hue) + " --saturation " +
-                    std::to_string(settings.saturation) + " --value " + std::to_string(settings.value) + " ";
+    if (adjustment.on)
+        arguments = "--hue " + std::to_string(adjustment.hue) + " --saturation " +
+                    std::to_string(adjustment.saturation) + " --value " + std::to_string(adjustment.value) + " ";
     arguments += "-f \"" + input + "\" -o \"" + output + "\"";
     if (runProgram(programFolder() + "tonvale-cli.exe", arguments) != 0) return Bytes();
     return readBytes(output);

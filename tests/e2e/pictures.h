@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "colour/adjustment.h"
 #include "support/bmp_builder.h"
 
 // Small pictures of every supported depth, with odd widths so that rows are
@@ -19,13 +20,7 @@ Bytes picture32(int32_t width, int32_t height);
 // and to black at the bottom.
 Bytes gradientPicture(int32_t width, int32_t height);
 
-// The settings of the main dialog that an Apply uses.
-struct Settings {
-    bool enabled = false;  // the check box
-    int hue = 0, saturation = 0, value = 0;
-};
-
-// What tonvale-cli.exe (beside this program) writes for input with these
-// settings: the bytes of its output file, empty if it failed. The check box
-// off is the batch tool without adjustment options.
-Bytes referenceFile(const std::string& input, const Settings& settings, const std::string& output);
+// What tonvale-cli.exe (beside this program) writes for input with the
+// main dialog's settings of an Apply: the bytes of its output file, empty if
+// it failed. The check box off is the batch tool without adjustment options.
+Bytes referenceFile(const std::string& input, const Adjustment& adjustment, const std::string& output);

@@ -85,7 +85,7 @@ TEST(Screenshots, MainDialogAndThePreviewBeforeAndAfterAnAdjustment) {
     ASSERT_TRUE(waitUntil([&] { return !IsWindow(open.window); }));
     HWND preview = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (preview = program.preview()) != nullptr; }));
-    ASSERT_TRUE(shows(preview, referenceFile(sample, Settings{}, dir.file("before.bmp"))));
+    ASSERT_TRUE(shows(preview, referenceFile(sample, Adjustment{}, dir.file("before.bmp"))));
     // Back to the main dialog (a click on its caption), as a user would
     // before adjusting: both captions then look as they do at work.
     ASSERT_TRUE(program.activateDialog());
@@ -101,7 +101,7 @@ TEST(Screenshots, MainDialogAndThePreviewBeforeAndAfterAnAdjustment) {
     ASSERT_TRUE(program.tabTo(IDC_SAT));
     pressUntil(program, VK_PRIOR, IDC_SAT_VALUE, "-40");
     click(dialog, IDC_UPDATE);
-    ASSERT_TRUE(shows(preview, referenceFile(sample, Settings{true, 126, -40, 0}, dir.file("after.bmp"))));
+    ASSERT_TRUE(shows(preview, referenceFile(sample, Adjustment{true, 126, -40, 0}, dir.file("after.bmp"))));
     program.settle(300);
     shoot("preview-after.bmp", {dialog, preview});
 

@@ -62,7 +62,7 @@ TEST(Soak, BrowseApplySaveAndPreviewCloseCyclesLeaveTheProgramsResourcesFlat) {
     const std::string input = dir.file("soak.bmp");
     // Wide enough for the caption's buttons, so that the close box can be clicked.
     writeBytes(input, picture24(64, 16));
-    const Bytes expected = referenceFile(input, Settings{true, 120, 10, -10}, dir.file("expected.bmp"));
+    const Bytes expected = referenceFile(input, Adjustment{true, 120, 10, -10}, dir.file("expected.bmp"));
     ASSERT_FALSE(expected.empty());
 
     RunningProgram program;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "support/bmp_builder.h"
 
@@ -23,3 +24,5 @@ private:
 void writeBytes(const std::string& path, const Bytes& bytes);
 Bytes readBytes(const std::string& path);
 bool fileExists(const std::string& path);
+// The names of the entries of folder, sorted.
+std::vector<std::string> namesIn(const std::string& folder);
