@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "support/bmp_builder.h"
 
@@ -23,3 +24,6 @@ private:
 void writeBytes(const std::string& path, const Bytes& bytes);
 Bytes readBytes(const std::string& path);
 bool fileExists(const std::string& path);
+// The names of every entry in folder (files, folders, hidden ones too), in
+// alphabetical order.
+std::vector<std::string> folderNames(const std::string& folder);
