@@ -27,19 +27,12 @@ std::string tinyVolume() {
 #endif
 }
 
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    return names;
-}
-
 }  // namespace
 
 TEST(FullDisk, ASaveThatRunsOutOfSpaceKeepsTheOldFile) {
     const std::string volume = tinyVolume();
     if (volume.empty()) GTEST_SKIP() << "TONVALE_TINY_VOLUMES is not set (scripts/test sets it as root)";
-    for (const std::string& name : namesIn(volume)) fs::remove(fs::path(volume) / name);
+    for (const std::string& name : folderNames(volume)) fs::remove(fs::path(volume) / name);
 
     const std::string target = (fs::path(volume) / "picture.bmp").string();
     const Bytes old = colourfulBmp24(8, 8);
@@ -54,13 +47,13 @@ TEST(FullDisk, ASaveThatRunsOutOfSpaceKeepsTheOldFile) {
     image.release();
 
     EXPECT_EQ(readBytes(target), old);
-    EXPECT_EQ(namesIn(volume), std::vector<std::string>{"picture.bmp"});
+    EXPECT_EQ(folderNames(volume), std::vector<std::string>{"picture.bmp"});
 
     // A picture that fits replaces the same file.
     writeBytes(source, colourfulBmp24(10, 10));
     ASSERT_EQ(image.load(source.c_str()), IMG_OK);
     EXPECT_EQ(image.save(target.c_str()), IMG_OK);
     EXPECT_EQ(readBytes(target).size(), 54u + 10u * 32u + 4u);
-    EXPECT_EQ(namesIn(volume), std::vector<std::string>{"picture.bmp"});
+    EXPECT_EQ(folderNames(volume), std::vector<std::string>{"picture.bmp"});
     image.release();
 }
