@@ -3,8 +3,9 @@
 // typed into the real open and save dialogs, close boxes clicked with the
 // mouse), checking what the user sees: captions, positions and sizes, label
 // texts, message boxes, and the preview's pixels as the screen shows them.
-// Saved files are compared byte for byte with what tonvale-cli.exe writes
-// for the same picture and settings.
+// Saved files and the pixels shown are compared byte for byte with what the
+// colour functions give for the same picture and settings, one pixel at a
+// time (pictures.h).
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -160,8 +161,8 @@ protected:
     }
 
     Bytes reference(const std::string& input, const Adjustment& adjustment) {
-        Bytes file = referenceFile(input, adjustment, dir.file("reference.bmp"));
-        EXPECT_FALSE(file.empty()) << "tonvale-cli.exe failed";
+        Bytes file = expectedFile(input, adjustment);
+        EXPECT_FALSE(file.empty()) << input << " does not load";
         return file;
     }
 
@@ -346,12 +347,12 @@ TEST_F(Journey, AdjustWithKeyboardCheckBoxEnterAndUpdateThenSave) {
     expectPreviewShows(updated);
 
     // Save with a name typed without extension: ".bmp" is appended, and
-    // the file is what the batch tool writes and what the preview shows.
+    // the file is the expected one and what the preview shows.
     save(dir.file("result"));
     expectNoBox();
     EXPECT_FALSE(fileExists(dir.file("result")));
     const Bytes saved = readBytes(dir.file("result.bmp"));
-    EXPECT_TRUE(saved == updated) << "the saved file differs from tonvale-cli's";
+    EXPECT_TRUE(saved == updated) << "the saved file differs from the expected one";
     expectPreviewShows(saved);
 
     // Again over that file: the dialog asks, Yes replaces it. The check box

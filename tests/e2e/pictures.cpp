@@ -2,8 +2,10 @@
 
 #include <cmath>
 
-#include "e2e/user_driver.h"
-#include "support/temp_dir.h"
+#include "colour/colour_conversion.h"
+#include "colour/hsv_shift.h"
+#include "common/result_codes.h"
+#include "image/dib_image.h"
 
 namespace {
 
@@ -20,6 +22,19 @@ Bytes pixel16(int32_t x, int32_t y) {
 }
 
 Bytes pixel8(int32_t x, int32_t y) { return {byte(x * 16 + y * 5)}; }
+
+// One pixel (blue, green, red) as an Apply with the check box on leaves it:
+// its HSV record, shifted, converted back.
+void adjustPixel(uint8_t* bgr, const HsvShift& shift) {
+    HsvPixel record;
+    rgbToHsv(bgr[2], bgr[1], bgr[0], &record);
+    shiftRecord(&record, shift);
+    int red, green, blue;
+    hsvToRgb(record.hue, record.saturation, record.value, &red, &green, &blue);
+    bgr[0] = byte(blue);
+    bgr[1] = byte(green);
+    bgr[2] = byte(red);
+}
 
 }  // namespace
 
@@ -74,12 +89,26 @@ Bytes gradientPicture(int32_t width, int32_t height) {
     return bmpFile(width, height, 24, {}, rows);
 }
 
-Bytes referenceFile(const std::string& input, const Adjustment& adjustment, const std::string& output) {
-    std::string arguments;
-    if (adjustment.on)
-        arguments = "--hue " + std::to_string(adjustment.hue) + " --saturation " +
-                    std::to_string(adjustment.saturation) + " --value " + std::to_string(adjustment.value) + " ";
-    arguments += "-f \"" + input + "\" -o \"" + output + "\"";
-    if (runProgram(programFolder() + "tonvale-cli.exe", arguments) != 0) return Bytes();
-    return readBytes(output);
+Bytes expectedFile(const std::string& input, const Adjustment& adjustment) {
+    // The picture as loaded: 24-bit rows, bottom row first.
+    DibImage image;
+    if (image.load(input.c_str()) != IMG_OK) {
+        image.release();
+        return Bytes();
+    }
+    const int32_t width = image.width, height = image.height;
+    Bytes rows(image.pixels, image.pixels + image.pixelBytes);
+    image.release();
+    // Apply starts again from those rows; with the check box off it leaves
+    // them as they are. The pixels go top row first, left to right, as the
+    // HSV records do; row padding has no record and stays.
+    if (adjustment.on) {
+        const HsvShift shift = makeHsvShift(adjustment.hue, adjustment.saturation, adjustment.value);
+        const uint32_t stride = dibStride(width, 24);
+        for (int32_t row = height - 1; row >= 0; --row) {
+            uint8_t* start = &rows[static_cast<size_t>(row) * stride];
+            for (int32_t x = 0; x < width; ++x) adjustPixel(start + 3 * x, shift);
+        }
+    }
+    return savedBmpFile(width, height, rows);
 }

@@ -1,5 +1,5 @@
-// The pictures the end-to-end tests browse to, and the reference that the
-// batch tool makes of them.
+// The pictures the end-to-end tests browse to, and the files that the
+// program must save for them.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,9 @@ Bytes picture32(int32_t width, int32_t height);
 // and to black at the bottom.
 Bytes gradientPicture(int32_t width, int32_t height);
 
-// What tonvale-cli.exe (beside this program) writes for input with the
-// main dialog's settings of an Apply: the bytes of its output file, empty if
-// it failed. The check box off is the batch tool without adjustment options.
-Bytes referenceFile(const std::string& input, const Adjustment& adjustment, const std::string& output);
+// The file that the program saves for the picture at input after an Apply
+// with adjustment; empty if the picture does not load. Worked out one
+// pixel at a time with the scalar colour functions (rgbToHsv, shiftRecord,
+// hsvToRgb), not with the row passes that the program runs, so that the
+// tests compare those passes with code they do not share.
+Bytes expectedFile(const std::string& input, const Adjustment& adjustment);

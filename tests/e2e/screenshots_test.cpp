@@ -1,8 +1,8 @@
 // Screenshots for the README, made by driving the real tonvale.exe as in the
 // journeys: the main dialog after start, and the preview of a sample picture
 // (a colourful gradient made here) before and after an adjustment. Each
-// picture on the screen is first checked against tonvale-cli's output, so a
-// screenshot shows what the program really does.
+// picture on the screen is first checked against the file expected for it
+// (pictures.h), so a screenshot shows what the program really does.
 //
 // Run inside Wine's own desktop (tests/e2e/in-wine-desktop), so that the
 // windows have their frames and captions drawn:
@@ -59,7 +59,6 @@ void pressUntil(const RunningProgram& program, UINT key, int label, const char* 
 
 TEST(Screenshots, MainDialogAndThePreviewBeforeAndAfterAnAdjustment) {
     ASSERT_FALSE(shotFolder.empty()) << "usage: --shots FOLDER";
-    TempDir dir;
     // The sample in a folder of a short name, so that the path box shows
     // all of it: C:\samples\gradient.bmp.
     CreateDirectoryA("C:\\samples", nullptr);
@@ -85,7 +84,7 @@ TEST(Screenshots, MainDialogAndThePreviewBeforeAndAfterAnAdjustment) {
     ASSERT_TRUE(waitUntil([&] { return !IsWindow(open.window); }));
     HWND preview = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (preview = program.preview()) != nullptr; }));
-    ASSERT_TRUE(shows(preview, referenceFile(sample, Adjustment{}, dir.file("before.bmp"))));
+    ASSERT_TRUE(shows(preview, expectedFile(sample, Adjustment{})));
     // Back to the main dialog (a click on its caption), as a user would
     // before adjusting: both captions then look as they do at work.
     ASSERT_TRUE(program.activateDialog());
@@ -101,7 +100,7 @@ TEST(Screenshots, MainDialogAndThePreviewBeforeAndAfterAnAdjustment) {
     ASSERT_TRUE(program.tabTo(IDC_SAT));
     pressUntil(program, VK_PRIOR, IDC_SAT_VALUE, "-40");
     click(dialog, IDC_UPDATE);
-    ASSERT_TRUE(shows(preview, referenceFile(sample, Adjustment{true, 126, -40, 0}, dir.file("after.bmp"))));
+    ASSERT_TRUE(shows(preview, expectedFile(sample, Adjustment{true, 126, -40, 0})));
     program.settle(300);
     shoot("preview-after.bmp", {dialog, preview});
 

@@ -62,7 +62,7 @@ TEST(Soak, BrowseApplySaveAndPreviewCloseCyclesLeaveTheProgramsResourcesFlat) {
     const std::string input = dir.file("soak.bmp");
     // Wide enough for the caption's buttons, so that the close box can be clicked.
     writeBytes(input, picture24(64, 16));
-    const Bytes expected = referenceFile(input, Adjustment{true, 120, 10, -10}, dir.file("expected.bmp"));
+    const Bytes expected = expectedFile(input, Adjustment{true, 120, 10, -10});
     ASSERT_FALSE(expected.empty());
 
     RunningProgram program;
@@ -111,7 +111,7 @@ TEST(Soak, BrowseApplySaveAndPreviewCloseCyclesLeaveTheProgramsResourcesFlat) {
         answerFileDialog(save, output);
         ASSERT_TRUE(gone(save)) << "cycle " << cycle;
         ASSERT_TRUE(waitUntil([&] { return readBytes(output) == expected; }))
-            << "cycle " << cycle << ": the saved file differs from tonvale-cli's";
+            << "cycle " << cycle << ": the saved file differs from the expected one";
         DeleteFileA(output.c_str());
         if (cycle == 1) withPreview = processResources(program.process);
         // The preview's close box.

@@ -27,6 +27,13 @@ Bytes bmpFile(int32_t width, int32_t height, uint16_t bits, const Bytes& palette
     return file;
 }
 
+Bytes savedBmpFile(int32_t width, int32_t height, const Bytes& rows) {
+    Bytes file = bmpFile(width, height, 24, {}, rows);
+    file.insert(file.end(), 4, 0);
+    putLe32(file, 2, static_cast<uint32_t>(file.size()));
+    return file;
+}
+
 Bytes paddedRows(int32_t width, int32_t height, uint16_t bits,
                  Bytes (*pixel)(int32_t x, int32_t y)) {
     const uint32_t stride = dibStride(width, bits);

@@ -12,6 +12,10 @@ using Bytes = std::vector<uint8_t>;
 // is 54 + palette size; every other field not named here is zero.
 Bytes bmpFile(int32_t width, int32_t height, uint16_t bits, const Bytes& palette, const Bytes& rows);
 
+// A 24-bit BMP laid out as DibImage::save writes it: bmpFile's headers, the
+// rows, and four zero bytes behind them that bfSize counts.
+Bytes savedBmpFile(int32_t width, int32_t height, const Bytes& rows);
+
 // Rows of a picture whose pixel (x, y) has the bytes pixel(x, y), each row
 // padded with zero bytes to the stride of bits per pixel.
 Bytes paddedRows(int32_t width, int32_t height, uint16_t bits,
