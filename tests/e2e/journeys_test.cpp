@@ -5,7 +5,8 @@
 // texts, message boxes, and the preview's pixels as the screen shows them.
 // Saved files and the pixels shown are compared byte for byte with what the
 // colour functions give for the same picture and settings, one pixel at a
-// time (pictures.h).
+// time (pictures.h); one journey also checks that tonvale-cli.exe writes the
+// file the program saved.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -354,6 +355,11 @@ TEST_F(Journey, AdjustWithKeyboardCheckBoxEnterAndUpdateThenSave) {
     const Bytes saved = readBytes(dir.file("result.bmp"));
     EXPECT_TRUE(saved == updated) << "the saved file differs from the expected one";
     expectPreviewShows(saved);
+    // The batch tool beside the program writes the same bytes.
+    const std::string batch = dir.file("batch.bmp");
+    ASSERT_EQ(runProgram(programFolder() + "tonvale-cli.exe",
+                         "--hue 359 --saturation -20 --value 7 -f \"" + path + "\" -o \"" + batch + "\""), 0);
+    EXPECT_TRUE(readBytes(batch) == saved) << "tonvale-cli.exe wrote another file";
 
     // Again over that file: the dialog asks, Yes replaces it. The check box
     // cleared first, so that the new file differs from the old.

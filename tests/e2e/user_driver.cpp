@@ -395,3 +395,21 @@ ProcessResources processResources(HANDLE process) {
         out.privateBytes = memory.PrivateUsage ? memory.PrivateUsage : memory.PagefileUsage;
     return out;
 }
+
+int runProgram(const std::string& exe, const std::string& arguments, DWORD timeoutMs) {
+    std::string commandLine = "\"" + exe + "\" " + arguments;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info))
+        return -1;
+    CloseHandle(info.hThread);
+    DWORD code = static_cast<DWORD>(-1);
+    if (WaitForSingleObject(info.hProcess, timeoutMs) == WAIT_OBJECT_0)
+        GetExitCodeProcess(info.hProcess, &code);
+    else
+        TerminateProcess(info.hProcess, 1);
+    CloseHandle(info.hProcess);
+    return static_cast<int>(code);
+}

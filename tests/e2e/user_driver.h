@@ -19,8 +19,8 @@
 #include "support/bmp_builder.h"
 #include "win/win_text.h"  // windowText, itemText, className: they work across processes
 
-// The folder that holds this test program and tonvale.exe, with a trailing
-// backslash.
+// The folder that holds this test program, tonvale.exe and tonvale-cli.exe,
+// with a trailing backslash.
 std::string programFolder();
 // True under Wine, whose resource counters differ (see processResources).
 bool underWine();
@@ -155,3 +155,6 @@ struct ProcessResources {
     const char* measuredBy = "";
 };
 ProcessResources processResources(HANDLE process);
+
+// Runs a program (tonvale-cli.exe) with arguments; its exit code, or -1.
+int runProgram(const std::string& exe, const std::string& arguments, DWORD timeoutMs = 60000);
