@@ -25,15 +25,15 @@ namespace {
 const char OPEN_FILTER[] = "BMP\xcc\xa7\xb2\xd9\0*.bmp\0";
 // 画像ﾌｧｲﾙを開く
 const char OPEN_TITLE[] = "\x89\xe6\x91\x9c\xcc\xa7\xb2\xd9\x82\xf0\x8a\x4a\x82\xad";
-// OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY
-const DWORD OPEN_FLAGS = 0x81004;
+constexpr DWORD OPEN_FLAGS = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+static_assert(OPEN_FLAGS == 0x81004, "the flag word the open dialog has always been given");
 
 // Save dialog: "BMPﾌｧｲﾙ(*.bmp)", "*.bmp"
 const char SAVE_FILTER[] = "BMP\xcc\xa7\xb2\xd9(*.bmp)\0*.bmp\0";
 // ﾌﾟﾚﾋﾞｭ保存
 const char SAVE_TITLE[] = "\xcc\xdf\xda\xcb\xde\xad\x95\xdb\x91\xb6";
-// OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT
-const DWORD SAVE_FLAGS = 0x80806;
+constexpr DWORD SAVE_FLAGS = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+static_assert(SAVE_FLAGS == 0x80806, "the flag word the save dialog has always been given");
 const char SAVE_EXTENSION[] = "bmp";
 
 struct SliderSetup {
