@@ -88,15 +88,23 @@ void Editor::releaseAll() {
     baselineHsv = nullptr;
     freeBlock(baselinePixels);
     baselinePixels = nullptr;
-    if (preview) {
-        delete preview;
-        preview = nullptr;
-    }
-    if (hsv) {
-        hsv->release();
-        delete hsv;
-        hsv = nullptr;
-    }
+    deletePreview();
+    deleteHsv();
+}
+
+// The preview's destructor tears it down: frees its image, then unbinds and
+// destroys its window.
+void Editor::deletePreview() {
+    if (!preview) return;
+    delete preview;
+    preview = nullptr;
+}
+
+void Editor::deleteHsv() {
+    if (!hsv) return;
+    hsv->release();
+    delete hsv;
+    hsv = nullptr;
 }
 
 void Editor::refreshLabels() {
@@ -115,10 +123,7 @@ int Editor::browse() {
     strncpy(path, chooser.fileName, sizeof path);
 
     SetDlgItemTextA(mainDialog, IDC_PATH, path);
-    if (preview) {
-        delete preview;
-        preview = nullptr;
-    }
+    deletePreview();
     preview = new PreviewWindow(instance, mainDialog);
     // A failed load keeps the hidden preview and any earlier HSV data.
     if (preview->loadImage(path) != RC_DONE) return RC_OPEN_IMAGE_FAILED;
@@ -143,10 +148,7 @@ bool Editor::takeBaselines() {
     if (!baselinePixels) return false;
     memcpy(baselinePixels, image->pixels, preview->imageBytes);
 
-    if (hsv) {
-        hsv->release();
-        delete hsv;
-    }
+    deleteHsv();
     hsv = new HsvBuffer;
     if (hsv->build(image->pixels, image->width, image->height) != RC_DONE) return false;
     freeBlock(baselineHsv);
@@ -186,12 +188,7 @@ int Editor::save() {
     return saved == IMG_OK ? RC_DONE : saved;
 }
 
-void Editor::previewClosed() {
-    if (preview) {
-        delete preview;
-        preview = nullptr;
-    }
-}
+void Editor::previewClosed() { deletePreview(); }
 
 void Editor::close() {
     releaseAll();
