@@ -115,7 +115,7 @@ void Editor::refreshLabels() {
 }
 
 int Editor::browse() {
-    char path[FileChooser::PATH_BYTES] = {};
+    char path[PATH_BYTES] = {};
     FileChooser chooser(mainDialog, OPEN_FILTER, OPEN_TITLE, OPEN_FLAGS, nullptr);
     const int chosen = chooser.chooseOpen();
     if (chosen == FC_CANCELLED) return RC_CANCELLED;
@@ -179,7 +179,7 @@ void Editor::apply() {
 
 int Editor::save() {
     if (!preview || !preview->image || !preview->image->pixels) return RC_NO_IMAGE;
-    char path[FileChooser::PATH_BYTES] = {};
+    char path[PATH_BYTES] = {};
     FileChooser chooser(mainDialog, SAVE_FILTER, SAVE_TITLE, SAVE_FLAGS, SAVE_EXTENSION);
     const int chosen = chooser.chooseSave(path);
     if (chosen == FC_CANCELLED) return RC_CANCELLED;
