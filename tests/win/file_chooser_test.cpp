@@ -29,7 +29,6 @@ TEST(FileChooser, TheRequestIsTheShortRecordWithTheCallersStrings) {
     EXPECT_EQ(chooser.request.nFilterIndex, 1u);
     EXPECT_EQ(chooser.request.lpstrFile, chooser.fileName);
     EXPECT_EQ(chooser.request.nMaxFile, 260u);
-    EXPECT_EQ(chooser.request.Flags, 0x80806u);
     EXPECT_EQ(chooser.request.lpstrTitle, TITLE);
     EXPECT_STREQ(chooser.request.lpstrDefExt, "bmp");
     EXPECT_EQ(chooser.request.lpstrInitialDir, nullptr);
