@@ -7,6 +7,7 @@
 #include "colour/hsv_buffer.h"
 #include "common/error_reporter.h"
 #include "common/os.h"
+#include "common/path_bytes.h"
 #include "common/result_codes.h"
 #include "image/dib_image.h"
 #include "resource.h"
