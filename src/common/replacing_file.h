@@ -12,10 +12,12 @@
 #include <cstdint>
 
 #include "common/os.h"
+#include "common/path_bytes.h"
 
 class ReplacingFile {
 public:
-    enum { PATH_BYTES = 260 };
+    // The longest target path it takes, with its zero byte.
+    enum { PATH_BYTES = ::PATH_BYTES };
 
     ReplacingFile();
     // Creates the temporary file beside target. False when it cannot be made.

@@ -7,6 +7,7 @@
 #include "colour/hsv_buffer.h"
 #include "common/error_reporter.h"
 #include "common/os.h"
+#include "common/path_bytes.h"
 #include "common/result_codes.h"
 #include "image/dib_image.h"
 #include "resource.h"
@@ -25,15 +26,15 @@ namespace {
 const char OPEN_FILTER[] = "BMP\xcc\xa7\xb2\xd9\0*.bmp\0";
 // 画像ﾌｧｲﾙを開く
 const char OPEN_TITLE[] = "\x89\xe6\x91\x9c\xcc\xa7\xb2\xd9\x82\xf0\x8a\x4a\x82\xad";
-// OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY
-const DWORD OPEN_FLAGS = 0x81004;
+constexpr DWORD OPEN_FLAGS = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+static_assert(OPEN_FLAGS == 0x81004, "the flag word the open dialog has always been given");
 
 // Save dialog: "BMPﾌｧｲﾙ(*.bmp)", "*.bmp"
 const char SAVE_FILTER[] = "BMP\xcc\xa7\xb2\xd9(*.bmp)\0*.bmp\0";
 // ﾌﾟﾚﾋﾞｭ保存
 const char SAVE_TITLE[] = "\xcc\xdf\xda\xcb\xde\xad\x95\xdb\x91\xb6";
-// OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT
-const DWORD SAVE_FLAGS = 0x80806;
+constexpr DWORD SAVE_FLAGS = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+static_assert(SAVE_FLAGS == 0x80806, "the flag word the save dialog has always been given");
 const char SAVE_EXTENSION[] = "bmp";
 
 struct SliderSetup {
@@ -88,15 +89,23 @@ void Editor::releaseAll() {
     baselineHsv = nullptr;
     freeBlock(baselinePixels);
     baselinePixels = nullptr;
-    if (preview) {
-        delete preview;
-        preview = nullptr;
-    }
-    if (hsv) {
-        hsv->release();
-        delete hsv;
-        hsv = nullptr;
-    }
+    deletePreview();
+    deleteHsv();
+}
+
+// The preview's destructor tears it down: frees its image, then unbinds and
+// destroys its window.
+void Editor::deletePreview() {
+    if (!preview) return;
+    delete preview;
+    preview = nullptr;
+}
+
+void Editor::deleteHsv() {
+    if (!hsv) return;
+    hsv->release();
+    delete hsv;
+    hsv = nullptr;
 }
 
 void Editor::refreshLabels() {
@@ -107,7 +116,7 @@ void Editor::refreshLabels() {
 }
 
 int Editor::browse() {
-    char path[FileChooser::PATH_BYTES] = {};
+    char path[PATH_BYTES] = {};
     FileChooser chooser(mainDialog, OPEN_FILTER, OPEN_TITLE, OPEN_FLAGS, nullptr);
     const int chosen = chooser.chooseOpen();
     if (chosen == FC_CANCELLED) return RC_CANCELLED;
@@ -115,10 +124,7 @@ int Editor::browse() {
     strncpy(path, chooser.fileName, sizeof path);
 
     SetDlgItemTextA(mainDialog, IDC_PATH, path);
-    if (preview) {
-        delete preview;
-        preview = nullptr;
-    }
+    deletePreview();
     preview = new PreviewWindow(instance, mainDialog);
     // A failed load keeps the hidden preview and any earlier HSV data.
     if (preview->loadImage(path) != RC_DONE) return RC_OPEN_IMAGE_FAILED;
@@ -143,10 +149,7 @@ bool Editor::takeBaselines() {
     if (!baselinePixels) return false;
     memcpy(baselinePixels, image->pixels, preview->imageBytes);
 
-    if (hsv) {
-        hsv->release();
-        delete hsv;
-    }
+    deleteHsv();
     hsv = new HsvBuffer;
     if (hsv->build(image->pixels, image->width, image->height) != RC_DONE) return false;
     freeBlock(baselineHsv);
@@ -177,7 +180,7 @@ void Editor::apply() {
 
 int Editor::save() {
     if (!preview || !preview->image || !preview->image->pixels) return RC_NO_IMAGE;
-    char path[FileChooser::PATH_BYTES] = {};
+    char path[PATH_BYTES] = {};
     FileChooser chooser(mainDialog, SAVE_FILTER, SAVE_TITLE, SAVE_FLAGS, SAVE_EXTENSION);
     const int chosen = chooser.chooseSave(path);
     if (chosen == FC_CANCELLED) return RC_CANCELLED;
@@ -186,12 +189,7 @@ int Editor::save() {
     return saved == IMG_OK ? RC_DONE : saved;
 }
 
-void Editor::previewClosed() {
-    if (preview) {
-        delete preview;
-        preview = nullptr;
-    }
-}
+void Editor::previewClosed() { deletePreview(); }
 
 void Editor::close() {
     releaseAll();

@@ -43,6 +43,10 @@ public:
     const ErrorReporter* reporter; // not owned; the process-wide errorReporter, set by init
 
 private:
+    // Each tears its object down, deletes it and sets the pointer to null;
+    // nothing when there is none.
+    void deletePreview();
+    void deleteHsv();
     bool takeBaselines();
     void setUpSliders();
     int sliderPosition(int id) const;

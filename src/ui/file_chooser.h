@@ -5,9 +5,10 @@
 #include <windows.h>
 #include <commdlg.h>
 
+#include "common/path_bytes.h"
+
 class FileChooser {
 public:
-    enum { PATH_BYTES = 260 };
     // The record's size without the three members that later platform
     // versions appended, so that every version takes it.
     enum { REQUEST_BYTES = 76 };

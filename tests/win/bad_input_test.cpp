@@ -183,8 +183,9 @@ TEST_F(BadInput, FilesThatCannotBeLoadedShowTheOpenFailureAndAreLeftAsTheyWere) 
 }
 
 // Each row: a path that the file dialog itself does not return, so that
-// the program is never asked: the dialog warns (or opens the folder), the
-// user cancels it, no message of the program follows and nothing is made.
+// the program is never asked: the dialog warns and stays open (or opens the
+// folder), the user cancels it, no message of the program follows and
+// nothing is made.
 TEST_F(BadInput, TheFileDialogsRefuseWhatIsNoFileOrNoFolder) {
     ASSERT_EQ(browseToNew("picture.bmp", PICTURE), RC_DONE);
     CreateDirectoryA(pathOf(dir, "folder.bmp").c_str(), nullptr);
@@ -206,9 +207,9 @@ TEST_F(BadInput, TheFileDialogsRefuseWhatIsNoFileOrNoFolder) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        SeenBox warning;
+        SeenBox warning, stillOpen;
         std::vector<ModalAnswerer::Step> steps = {row.choose};
-        if (row.warns) steps.insert(steps.end(), {pressButton(IDOK, &warning), cancelBox()});
+        if (row.warns) steps.insert(steps.end(), {pressButton(IDOK, &warning), cancelBox(&stillOpen)});
         std::string message;
         Answered answered = run(row.command, steps, &message);
         EXPECT_FALSE(answered.timedOut);
@@ -217,6 +218,11 @@ TEST_F(BadInput, TheFileDialogsRefuseWhatIsNoFileOrNoFolder) {
         EXPECT_EQ(warning.seen, row.warns);
         if (row.warns) {
             EXPECT_NE(warning.text, "");
+            // The warning was the file dialog's, which is then still there
+            // to be cancelled; had it returned, the program's box would have
+            // taken the warning's answer.
+            EXPECT_TRUE(stillOpen.seen);
+            EXPECT_EQ(stillOpen.fileTypes.size(), 1u);
         }
         // The picture shown before is still there.
         ASSERT_NE(editor.preview, nullptr);

@@ -65,8 +65,12 @@ TEST_F(EditorTest, TheSlidersAreSetUpWithTheirRangesStepsAndTicks) {
 
 TEST_F(EditorTest, BeforeAnyBrowseApplyDoesNothingAndSaveHasNoImage) {
     clickCheckBox();
+    // Nothing at all, not even the wait and arrow cursors: the one set here
+    // stays.
+    const HCURSOR cross = LoadCursorA(nullptr, IDC_CROSS);
+    SetCursor(cross);
     editor.apply();
-    EXPECT_EQ(editor.preview, nullptr);
+    EXPECT_EQ(GetCursor(), cross);
     ModalAnswerer answerer({});
     EXPECT_EQ(editor.save(), RC_NO_IMAGE);
     EXPECT_TRUE(answerer.unexpected.empty());  // no save dialog was opened

@@ -7,6 +7,7 @@
 
 #include "common/error_reporter.h"
 #include "common/result_codes.h"
+#include "win/win_text.h"
 
 namespace {
 
@@ -59,19 +60,25 @@ SeenBox showAndRead(int code) {
     return seen;
 }
 
-std::string messageOf(int code) {
-    char text[ErrorReporter::MESSAGE_BYTES] = {};
-    errorReporter.messageFor(code, text);
-    return text;
-}
+struct BoxCase {
+    int code;
+    const char* text;  // UTF-8; the box shows it in code page 932
+};
+
+const BoxCase BOX_CASES[] = {
+    {RC_NO_IMAGE, u8"画像が読み込まれていません"},
+    {FC_SAVE_FAILED, u8"ﾌｧｲﾙﾊﾟｽの取得に失敗しました"},
+    {4242, u8"原因不明のｴﾗｰです"},
+    {IMG_FILE_ERROR, u8"原因不明のｴﾗｰです"},
+};
 
 }  // namespace
 
 TEST(ErrorReporterBox, ShowsTheTableMessageUnderTheCaptionError) {
-    for (int code : {RC_NO_IMAGE, 4242, IMG_FILE_ERROR}) {
-        SeenBox box = showAndRead(code);
-        EXPECT_EQ(box.caption, "Error") << code;
-        EXPECT_EQ(box.text, messageOf(code)) << code;
-        EXPECT_EQ(box.icon, LoadIconA(nullptr, IDI_ERROR)) << code;
+    for (const BoxCase& c : BOX_CASES) {
+        SeenBox box = showAndRead(c.code);
+        EXPECT_EQ(box.caption, "Error") << c.code;
+        EXPECT_EQ(box.text, cp932(c.text)) << c.code;
+        EXPECT_EQ(box.icon, LoadIconA(nullptr, IDI_ERROR)) << c.code;
     }
 }

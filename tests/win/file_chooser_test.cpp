@@ -29,7 +29,6 @@ TEST(FileChooser, TheRequestIsTheShortRecordWithTheCallersStrings) {
     EXPECT_EQ(chooser.request.nFilterIndex, 1u);
     EXPECT_EQ(chooser.request.lpstrFile, chooser.fileName);
     EXPECT_EQ(chooser.request.nMaxFile, 260u);
-    EXPECT_EQ(chooser.request.Flags, 0x80806u);
     EXPECT_EQ(chooser.request.lpstrTitle, TITLE);
     EXPECT_STREQ(chooser.request.lpstrDefExt, "bmp");
     EXPECT_EQ(chooser.request.lpstrInitialDir, nullptr);
@@ -53,7 +52,7 @@ TEST(FileChooser, CancellingEitherDialogIsCancelled) {
         EXPECT_EQ(box.fileTypes[0], "Pictures");
     }
     {
-        char out[FileChooser::PATH_BYTES];
+        char out[PATH_BYTES];
         memset(out, 'x', sizeof out);
         FileChooser chooser(nullptr, FILTER, TITLE, SAVE_FLAGS, "bmp");
         ModalAnswerer answerer({cancelBox()});
@@ -91,7 +90,7 @@ TEST(FileChooser, OpenAcceptsOnlyAnExistingFile) {
 
 TEST(FileChooser, SaveAddsTheDefaultExtensionAndPadsWithZeros) {
     TempDir dir;
-    char out[FileChooser::PATH_BYTES];
+    char out[PATH_BYTES];
     memset(out, 'x', sizeof out);
     FileChooser chooser(nullptr, FILTER, TITLE, SAVE_FLAGS, "bmp");
     ModalAnswerer answerer({chooseFile(dir.file("result"))});
@@ -112,7 +111,7 @@ TEST(FileChooser, SaveAsksBeforeReplacingAFile) {
         int expected;
     };
     for (Case c : {Case{IDYES, FC_OK}, Case{IDNO, FC_CANCELLED}}) {
-        char out[FileChooser::PATH_BYTES] = {};
+        char out[PATH_BYTES] = {};
         SeenBox prompt;
         FileChooser chooser(nullptr, FILTER, TITLE, SAVE_FLAGS, "bmp");
         std::vector<ModalAnswerer::Step> steps = {chooseFile(path), pressButton(c.answer, &prompt)};
@@ -140,7 +139,7 @@ TEST(FileChooser, ADialogThePlatformCannotBuildFailsWithTheDialogsOwnCode) {
         EXPECT_FALSE(answerer.timedOut);
     }
     {
-        char out[FileChooser::PATH_BYTES] = {};
+        char out[PATH_BYTES] = {};
         FileChooser chooser(nullptr, FILTER, TITLE, SAVE_FLAGS | broken, "bmp");
         ModalAnswerer answerer({cancelBox()});
         EXPECT_EQ(chooser.chooseSave(out), FC_SAVE_FAILED);

@@ -99,6 +99,9 @@ TEST_F(MainDialogCommands, TheOpenDialogIsTheProgramsOwnAndWantsAnExistingFile) 
     EXPECT_TRUE(answered.unexpected.empty());  // cancelled: no message of the program
     EXPECT_EQ(open.caption, cp932(u8"画像ﾌｧｲﾙを開く"));
     EXPECT_EQ(open.fileTypes, std::vector<std::string>{cp932(u8"BMPﾌｧｲﾙ")});
+    // No "open as read-only" box. (Wine hides the save dialog's whatever its
+    // flags, so only the open dialog can show it.)
+    EXPECT_EQ(open.readOnlyBox, ControlState::Hidden);
     EXPECT_TRUE(warning.seen);
     EXPECT_EQ(editor.preview, nullptr);
 }

@@ -35,6 +35,10 @@ void record(HWND box, SeenBox* seen) {
     seen->seen = true;
     seen->caption = windowText(box);
     seen->text = itemText(box, 0xFFFF);
+    HWND readOnly = GetDlgItem(box, READ_ONLY_BOX);
+    seen->readOnlyBox = !readOnly ? ControlState::Absent
+                        : IsWindowVisible(readOnly) ? ControlState::Shown
+                                                    : ControlState::Hidden;
     HWND types = GetDlgItem(box, FILE_TYPE_LIST);
     seen->fileTypes.clear();
     if (!types) return;
@@ -52,6 +56,11 @@ void press(HWND box, int button) {
 }
 
 }  // namespace
+
+void PrintTo(ControlState state, std::ostream* out) {
+    static const char* const NAMES[] = {"absent", "hidden", "shown"};
+    *out << NAMES[static_cast<int>(state)];
+}
 
 ModalAnswerer::ModalAnswerer(std::vector<Step> answers, DWORD timeoutMs)
     : steps(std::move(answers)), present(openBoxes()), deadline(GetTickCount() + timeoutMs) {

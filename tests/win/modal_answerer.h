@@ -11,8 +11,13 @@
 #include <windows.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+// Whether a box has a control, and whether it shows it.
+enum class ControlState { Absent, Hidden, Shown };
+void PrintTo(ControlState state, std::ostream* out);  // for test messages
 
 // What a step saw of the box it answered.
 struct SeenBox {
@@ -20,6 +25,7 @@ struct SeenBox {
     std::string caption;
     std::string text;                     // a message box's text
     std::vector<std::string> fileTypes;   // a file dialog's type list
+    ControlState readOnlyBox = ControlState::Absent;  // a file dialog's "open as read-only" box
 };
 
 class ModalAnswerer {
@@ -60,6 +66,8 @@ ModalAnswerer::Step cancelBox(SeenBox* seen = nullptr);
 // Records the box and presses button (a message box's IDOK, IDYES...).
 ModalAnswerer::Step pressButton(int button, SeenBox* seen = nullptr);
 
-// The file dialog's name box and type list (Explorer-style dialog).
+// The file dialog's name box, type list and read-only check box
+// (Explorer-style dialog).
 constexpr int FILE_NAME_BOX = 0x47C;
 constexpr int FILE_TYPE_LIST = 0x470;
+constexpr int READ_ONLY_BOX = 0x410;

@@ -71,6 +71,26 @@ Bytes patternBmp(int32_t width, int32_t height) {
     return bmpFile(width, height, 24, Bytes{}, paddedRows(width, height, 24, patternPixel));
 }
 
+// Counts the access violations raised while it lives, also those that the
+// platform swallows when they happen inside a window procedure (as Wine and
+// Windows do for WM_PAINT).
+class AccessViolations {
+public:
+    AccessViolations() : handler(AddVectoredExceptionHandler(1, count)) { seen = 0; }
+    ~AccessViolations() { RemoveVectoredExceptionHandler(handler); }
+    AccessViolations(const AccessViolations&) = delete;
+    AccessViolations& operator=(const AccessViolations&) = delete;
+    static LONG seen;
+
+private:
+    static LONG CALLBACK count(EXCEPTION_POINTERS* exception) {
+        if (exception->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION) ++seen;
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+    PVOID handler;
+};
+LONG AccessViolations::seen = 0;
+
 class PreviewWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -150,9 +170,40 @@ TEST_F(PreviewWindowTest, AFailedLoadStaysHiddenAndKeepsTheImage) {
     ASSERT_NE(preview->image, nullptr);
     EXPECT_EQ(preview->image->pixels, nullptr);
     EXPECT_EQ(preview->imageBytes, 0u);
-    // Painting an image without pixels draws nothing and does not fail.
-    preview->invalidate();
-    UpdateWindow(preview->dialogWindow);
+}
+
+// A preview without pixels, before any load and after a failed one. The
+// program keeps it hidden; shown here so that it really paints. The paint
+// does not fault, still begins and ends (the window is valid afterwards, so
+// no WM_PAINT follows) and draws nothing over what the client area showed.
+TEST_F(PreviewWindowTest, APreviewWithoutPixelsPaintsNothingAndIsValidated) {
+    HWND window = preview->dialogWindow;
+    ShowWindow(window, SW_SHOWNA);
+    for (bool failedLoad : {false, true}) {
+        SCOPED_TRACE(failedLoad ? "after a failed load" : "before any load");
+        if (failedLoad) {
+            ASSERT_EQ(load("text.bmp", Bytes{'h', 'e', 'l', 'l', 'o'}), RC_CANCELLED);
+        }
+        AccessViolations faults;
+        UpdateWindow(window);
+        RECT client = {};
+        GetClientRect(window, &client);
+        ASSERT_GT(client.right, 0);
+        ASSERT_GT(client.bottom, 0);
+        HDC dc = GetDC(window);
+        const COLORREF marker = RGB(0x12, 0x34, 0x56);
+        HBRUSH brush = CreateSolidBrush(marker);
+        FillRect(dc, &client, brush);
+        DeleteObject(brush);
+
+        preview->invalidate();
+        UpdateWindow(window);
+        EXPECT_EQ(AccessViolations::seen, 0);
+        EXPECT_FALSE(GetUpdateRect(window, nullptr, FALSE)) << "the paint left the window invalid";
+        EXPECT_EQ(GetPixel(dc, 0, 0), marker);
+        EXPECT_EQ(GetPixel(dc, client.right / 2, client.bottom / 2), marker);
+        ReleaseDC(window, dc);
+    }
 }
 
 TEST_F(PreviewWindowTest, TheNameIsFoundByTheLastBackslashByte) {
