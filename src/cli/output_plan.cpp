@@ -2,6 +2,7 @@
 
 #include "cli/cli_platform.h"
 #include "common/os.h"
+#include "common/path_bytes.h"
 #include "common/path_name.h"
 #include "common/replacing_file.h"
 
@@ -41,9 +42,9 @@ int earlierJobWithName(const std::vector<FileJob>& jobs, const std::string& name
 
 std::string refusalFor(const FileJob& job, const std::vector<FileJob>& earlier,
                        const std::vector<KnownInput>& inputs, const CliOptions& options) {
-    if (job.output.size() >= ReplacingFile::PATH_BYTES)
+    if (job.output.size() >= PATH_BYTES)
         return job.output + ": cannot write: the path is longer than " +
-               std::to_string(ReplacingFile::PATH_BYTES - 1) + " bytes";
+               std::to_string(PATH_BYTES - 1) + " bytes";
     if (!options.outputDir.empty()) {
         const int other = earlierJobWithName(earlier, fileNameOf(job.output));
         if (other >= 0)

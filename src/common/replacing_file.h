@@ -16,9 +16,6 @@
 
 class ReplacingFile {
 public:
-    // The longest target path it takes, with its zero byte.
-    enum { PATH_BYTES = ::PATH_BYTES };
-
     ReplacingFile();
     // Creates the temporary file beside target. False when it cannot be made.
     bool begin(const char* target);
