@@ -1,5 +1,7 @@
 #include "cli/cli_options.h"
 
+#include <getopt.h>
+
 #include "cli/depth_list.h"
 
 namespace {
@@ -30,71 +32,124 @@ bool parseWholeNumber(const std::string& text, Range range, long* out) {
     return true;
 }
 
-// Walks argv, handing out options and their values.
-class ArgumentReader {
-public:
-    ArgumentReader(int argc, const char* const* argv) : argc(argc), argv(argv), index(1) {}
-
-    bool done() const { return index >= argc; }
-    std::string next() { return argv[index++]; }
-    // The value of option: the part after "=" if there was one, else the
-    // next argument. False when there is none.
-    bool value(const std::string& inlineValue, bool hasInline, std::string* out) {
-        if (hasInline) {
-            *out = inlineValue;
-            return true;
-        }
-        if (done()) return false;
-        *out = next();
-        return true;
-    }
-
-private:
-    int argc;
-    const char* const* argv;
-    int index;
-};
-
 // What one option does with its value.
 enum OptionKind { OPT_HUE, OPT_SATURATION, OPT_VALUE, OPT_OUTPUT, OPT_DIR, OPT_JOBS, OPT_FORCE,
-                  OPT_HELP, OPT_VERSION, OPT_UNKNOWN };
+                  OPT_HELP, OPT_VERSION };
 
 struct OptionName {
-    const char* shortName;  // null when there is none
-    const char* longName;
+    const char* longName;  // without the leading "--"
+    char shortName;        // 0 when there is none
+    bool takesValue;
     OptionKind kind;
 };
 
 const OptionName OPTION_NAMES[] = {
-    {nullptr, "--hue", OPT_HUE},     {nullptr, "--saturation", OPT_SATURATION},
-    {nullptr, "--value", OPT_VALUE}, {"-o", "--output", OPT_OUTPUT},
-    {"-d", "--dir", OPT_DIR},        {"-j", "--jobs", OPT_JOBS},
-    {"-f", "--force", OPT_FORCE},    {"-h", "--help", OPT_HELP},
-    {nullptr, "--version", OPT_VERSION},
+    {"hue", 0, true, OPT_HUE},         {"saturation", 0, true, OPT_SATURATION},
+    {"value", 0, true, OPT_VALUE},     {"output", 'o', true, OPT_OUTPUT},
+    {"dir", 'd', true, OPT_DIR},       {"jobs", 'j', true, OPT_JOBS},
+    {"force", 'f', false, OPT_FORCE},  {"help", 'h', false, OPT_HELP},
+    {"version", 0, false, OPT_VERSION},
 };
+const size_t OPTION_COUNT = sizeof OPTION_NAMES / sizeof OPTION_NAMES[0];
 
-bool takesValue(OptionKind kind) {
-    return kind != OPT_FORCE && kind != OPT_HELP && kind != OPT_VERSION;
+// getopt_long answers a long option with LONG_CODE + its index in
+// OPTION_NAMES and a short one with its letter.
+const int LONG_CODE = 256;
+const int INPUT_CODE = 1;  // a non-option argument, in order
+
+const OptionName* optionForCode(int code) {
+    for (size_t i = 0; i < OPTION_COUNT; ++i) {
+        const OptionName& option = OPTION_NAMES[i];
+        if (code == LONG_CODE + static_cast<int>(i) || (option.shortName && code == option.shortName))
+            return &option;
+    }
+    return nullptr;
 }
 
-// Splits "--name=value" and finds the option; shown is the name as the
-// user wrote it, for messages.
-OptionKind lookUpOption(const std::string& argument, std::string* shown, std::string* inlineValue,
-                        bool* hasInline) {
-    std::string name = argument;
-    *hasInline = false;
-    const size_t equals = argument.find('=');
-    if (argument.compare(0, 2, "--") == 0 && equals != std::string::npos) {
-        name = argument.substr(0, equals);
-        *inlineValue = argument.substr(equals + 1);
-        *hasInline = true;
-    }
-    *shown = name;
+// "-" first: every input comes back in order as INPUT_CODE, whatever
+// POSIXLY_CORRECT says, so inputs and options mix freely. ":" next: a
+// missing value comes back as ':', and getopt prints nothing itself.
+std::string shortOptionLetters() {
+    std::string letters = "-:";
     for (const OptionName& option : OPTION_NAMES) {
-        if (name == option.longName || (option.shortName && name == option.shortName))
-            return option.kind;
+        if (!option.shortName) continue;
+        letters += option.shortName;
+        if (option.takesValue) letters += ':';
     }
-    return OPT_UNKNOWN;
+    return letters;
+}
+
+std::vector<struct option> longOptionTable() {
+    std::vector<struct option> table;
+    for (size_t i = 0; i < OPTION_COUNT; ++i)
+        table.push_back({OPTION_NAMES[i].longName, OPTION_NAMES[i].takesValue ? required_argument : no_argument,
+                         nullptr, LONG_CODE + static_cast<int>(i)});
+    table.push_back({nullptr, 0, nullptr, 0});
+    return table;
+}
+
+// A copy of argv that getopt_long may write to: its signature lets it
+// reorder the array.
+class ArgumentCopy {
+public:
+    ArgumentCopy(int argc, const char* const* argv) : texts(argv, argv + argc) {
+        for (std::string& text : texts) pointers.push_back(&text[0]);
+        pointers.push_back(nullptr);
+    }
+    int count() const { return static_cast<int>(texts.size()); }
+    char** values() { return pointers.data(); }
+    const std::string& at(int index) const { return texts[static_cast<size_t>(index)]; }
+
+private:
+    std::vector<std::string> texts;
+    std::vector<char*> pointers;
+};
+
+bool isLongForm(const std::string& argument) { return argument.compare(0, 2, "--") == 0; }
+
+// The option's full name in the form the user wrote it, long or short:
+// "--saturation" also for "--sat", "-o" also inside "-fo".
+std::string shownName(const OptionName& option, const std::string& argument) {
+    if (isLongForm(argument)) return std::string("--") + option.longName;
+    return std::string("-") + option.shortName;
+}
+
+// "--name" of "--name=value".
+std::string writtenLongName(const std::string& argument) {
+    return argument.substr(0, argument.find('='));
+}
+
+// The long options that written ("--sat") is an abbreviation of; none for
+// a bare "--" before "=".
+std::vector<std::string> longNamesStartingWith(const std::string& written) {
+    const std::string prefix = written.substr(2);
+    std::vector<std::string> names;
+    if (prefix.empty()) return names;
+    for (const OptionName& option : OPTION_NAMES)
+        if (std::string(option.longName).compare(0, prefix.size(), prefix) == 0)
+            names.push_back(std::string("--") + option.longName);
+    return names;
+}
+
+// An option getopt_long did not know: a long name matching none or several
+// of ours, or a letter we do not have.
+std::string unknownOptionError(const std::string& argument, int letter) {
+    if (!isLongForm(argument)) return "unknown option -" + std::string(1, static_cast<char>(letter));
+    const std::string written = writtenLongName(argument);
+    const std::vector<std::string> candidates = longNamesStartingWith(written);
+    if (candidates.size() < 2) return "unknown option " + written;
+    std::string error = "ambiguous option " + written + " (could be ";
+    for (size_t i = 0; i < candidates.size(); ++i)
+        error += (i == 0 ? "" : i + 1 == candidates.size() ? " or " : ", ") + candidates[i];
+    return error + ")";
+}
+
+// What getopt_long's '?' or ':' means. optopt names the option when one was
+// matched: its value is missing, or it was given one it does not take.
+std::string refusedOptionError(const std::string& argument, int letterOrCode) {
+    const OptionName* option = optionForCode(letterOrCode);
+    if (!option) return unknownOptionError(argument, letterOrCode);
+    return shownName(*option, argument) + (option->takesValue ? " needs a value" : " takes no value");
 }
 
 bool setShift(const std::string& shown, const std::string& text, Range range, int* field,
@@ -146,9 +201,7 @@ bool applyOption(OptionKind kind, const std::string& shown, const std::string& t
         case OPT_FORCE: options->force = true; return true;
         case OPT_HELP: options->help = true; return true;
         case OPT_VERSION: options->version = true; return true;
-        case OPT_UNKNOWN: break;
     }
-    *error = "unknown option " + shown;
     return false;
 }
 
@@ -176,32 +229,32 @@ bool checkTargets(const CliOptions& options, std::string* error) {
 ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions* options,
                               std::string* error) {
     *options = CliOptions();
-    ArgumentReader reader(argc, argv);
-    bool optionsEnded = false;
-    while (!reader.done()) {
-        const std::string argument = reader.next();
-        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-            options->inputs.push_back(argument);
+    ArgumentCopy args(argc, argv);
+    const std::string letters = shortOptionLetters();
+    const std::vector<struct option> longOptions = longOptionTable();
+    // optind 0 starts getopt afresh (glibc and mingw-w64 both), so that a
+    // second parse in one process reads its own arguments.
+    optind = 0;
+    opterr = 0;
+    for (;;) {
+        const int current = optind > 0 ? optind : 1;  // the argument being read
+        const int code = getopt_long(args.count(), args.values(), letters.c_str(), longOptions.data(), nullptr);
+        if (code == -1) break;
+        if (code == INPUT_CODE) {
+            options->inputs.push_back(optarg);
             continue;
         }
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        std::string shown, inlineValue, text;
-        bool hasInline = false;
-        const OptionKind kind = lookUpOption(argument, &shown, &inlineValue, &hasInline);
-        if (kind != OPT_UNKNOWN && takesValue(kind)) {
-            if (!reader.value(inlineValue, hasInline, &text)) {
-                *error = shown + " needs a value";
-                return PARSE_USAGE_ERROR;
-            }
-        } else if (kind != OPT_UNKNOWN && hasInline) {
-            *error = shown + " takes no value";
+        const OptionName* option = optionForCode(code);
+        if (!option) {
+            *error = refusedOptionError(args.at(current), optopt);
             return PARSE_USAGE_ERROR;
         }
-        if (!applyOption(kind, shown, text, options, error)) return PARSE_USAGE_ERROR;
+        const std::string value = option->takesValue ? optarg : "";
+        if (!applyOption(option->kind, shownName(*option, args.at(current)), value, options, error))
+            return PARSE_USAGE_ERROR;
     }
+    // Everything after "--" is an input.
+    for (int i = optind; i < args.count(); ++i) options->inputs.push_back(args.at(i));
     if (options->help || options->version) return PARSE_OK;
     return checkTargets(*options, error) ? PARSE_OK : PARSE_USAGE_ERROR;
 }
@@ -220,11 +273,16 @@ std::string usageText() {
            "  --saturation PCT    add PCT per cent to every saturation (-100..100)\n"
            "  --value PCT         add PCT per cent to every value (-100..100)\n"
            "  -o, --output FILE   write the one input to FILE\n"
-           "  -d, --dir DIR       write each input to DIR under its own file name\n"
+           "  -d, --dir DIR       write each input to DIR, an existing folder, under its\n"
+           "                      own file name\n"
            "  -f, --force         replace output files that already exist\n"
            "  -j, --jobs N        convert N files at a time (default: one per processor)\n"
            "  -h, --help          show this text and exit\n"
            "      --version       show the version and exit\n"
+           "\n"
+           "Options may come before or after the inputs; \"--\" ends them. Short options\n"
+           "group (-fj 2, -fo OUT.bmp) and take values joined (-j4); long ones take them\n"
+           "after \"=\" too (--hue=120) and may be shortened to any unique prefix (--sat).\n"
            "\n"
            "An input file is never written over. Each output is written to a temporary\n"
            "file beside it and takes its place only when complete.\n"

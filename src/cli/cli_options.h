@@ -1,10 +1,14 @@
-// The command line of tonvale-cli, parsed by hand:
+// The command line of tonvale-cli, read with the C library's getopt_long as
+// GNU tools read theirs:
 //
 //   tonvale-cli [options] INPUT.bmp -o OUTPUT.bmp
 //   tonvale-cli [options] INPUT.bmp... -d DIR
 //
-// A value may follow its option as the next argument or after "=" (long
-// options); "--" ends the options.
+// Options and inputs mix in any order. A value follows its option as the
+// next argument, joined to a short one ("-j4") or after "=" (long ones);
+// short options without values group ("-fj 2", "-fo out.bmp"); a long
+// option may be shortened to any prefix that names only it ("--sat");
+// "--" ends the options.
 #pragma once
 
 #include <string>

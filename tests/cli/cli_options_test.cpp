@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,31 @@ Parsed parse(std::vector<std::string> args) {
     Parsed p;
     p.outcome = parseCommandLine(static_cast<int>(argv.size()), argv.data(), &p.options, &p.error);
     return p;
+}
+
+// The parsed options in one line, so that a table row can state them all.
+std::string summary(const CliOptions& o) {
+    std::string text = "in";
+    for (const std::string& input : o.inputs) text += " " + input;
+    if (!o.outputFile.empty()) text += "; -o " + o.outputFile;
+    if (!o.outputDir.empty()) text += "; -d " + o.outputDir;
+    if (o.force) text += "; force";
+    if (o.jobs) text += "; jobs " + std::to_string(o.jobs);
+    if (o.adjustment.on)
+        text += "; hsv " + std::to_string(o.adjustment.hue) + " " + std::to_string(o.adjustment.saturation) +
+                " " + std::to_string(o.adjustment.value);
+    if (o.help) text += "; help";
+    if (o.version) text += "; version";
+    return text;
+}
+
+void setEnvironment(const char* name, const char* value) {
+#ifdef _WIN32
+    _putenv((std::string(name) + "=" + value).c_str());  // "NAME=" removes it
+#else
+    if (*value) setenv(name, value, 1);
+    else unsetenv(name);
+#endif
 }
 
 }  // namespace
@@ -69,6 +95,60 @@ TEST(CliOptions, ManyInputsToAFolder) {
     EXPECT_EQ(p.options.jobs, 3u);
 }
 
+// The forms GNU tools take: values joined to short options, grouped short
+// options, unique abbreviations of long ones, options after the inputs.
+TEST(CliOptions, GnuFormsOfTheOptions) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string parsed;
+    } cases[] = {
+        {{"-j4", "a", "-d", "o"}, "in a; -d o; jobs 4"},
+        {{"-fj", "2", "a", "-d", "o"}, "in a; -d o; force; jobs 2"},
+        {{"-fj2", "a", "-do"}, "in a; -d o; force; jobs 2"},
+        {{"a", "-fo", "out.bmp"}, "in a; -o out.bmp; force"},
+        {{"-oout.bmp", "a"}, "in a; -o out.bmp"},
+        {{"--sat", "-20", "--hu=7", "--va", "+3", "a", "--out=b"}, "in a; -o b; hsv 7 -20 3"},
+        {{"--fo", "--j", "3", "--di", "o", "a"}, "in a; -d o; force; jobs 3"},
+        {{"--he"}, "in; help"},
+        {{"--vers"}, "in; version"},
+        {{"a", "b", "-d", "o", "--hue", "5", "c", "-f"}, "in a b c; -d o; force; hsv 5 0 0"},
+        {{"-d", "o", "--", "-a.bmp", "--hue", "-", "--"}, "in -a.bmp --hue - --; -d o"},
+        {{"-", "-o", "b"}, "in -; -o b"},
+        {{"a", "-o", "--"}, "in a; -o --"},
+        {{"a", "--output", "-f"}, "in a; -o -f"},
+    };
+    for (const Case& c : cases) {
+        Parsed p = parse(c.args);
+        SCOPED_TRACE(c.parsed);
+        EXPECT_EQ(p.outcome, PARSE_OK) << p.error;
+        EXPECT_EQ(summary(p.options), c.parsed);
+    }
+}
+
+// Options after the inputs stay options when POSIXLY_CORRECT asks getopt
+// to stop at the first input.
+TEST(CliOptions, PosixlyCorrectChangesNothing) {
+    setEnvironment("POSIXLY_CORRECT", "1");
+    Parsed p = parse({"a", "-fo", "b", "--hue", "9"});
+    setEnvironment("POSIXLY_CORRECT", "");
+    EXPECT_EQ(p.outcome, PARSE_OK) << p.error;
+    EXPECT_EQ(summary(p.options), "in a; -o b; force; hsv 9 0 0");
+}
+
+// getopt keeps its place between calls; each parse starts afresh, also
+// after one that stopped in the middle of a group of short options.
+TEST(CliOptions, EachParseStartsAfresh) {
+    const std::vector<std::string> args = {"--hue", "30", "a", "-fj3", "-o", "b"};
+    const std::string expected = "in a; -o b; force; jobs 3; hsv 30 0 0";
+    EXPECT_EQ(summary(parse(args).options), expected);
+    EXPECT_EQ(parse({"-fxj", "2", "a", "-o", "b"}).error, "unknown option -x");
+    Parsed again = parse(args);
+    EXPECT_EQ(again.outcome, PARSE_OK) << again.error;
+    EXPECT_EQ(summary(again.options), expected);
+    EXPECT_EQ(parse({"a", "-o"}).error, "-o needs a value");
+    EXPECT_EQ(summary(parse(args).options), expected);
+}
+
 TEST(CliOptions, HelpAndVersionNeedNoFiles) {
     EXPECT_TRUE(parse({"--help"}).options.help);
     EXPECT_TRUE(parse({"-h"}).options.help);
@@ -102,6 +182,19 @@ TEST(CliOptions, UsageErrorsNameTheOptionAndItsRange) {
         {{"a", "a2", "-o", "b"}, "use -d DIR for several inputs"},
         {{"a", "-o", "b", "-o", "c"}, "-o is given more than once"},
         {{"a", "-d", ""}, "-d needs a path"},
+        {{"a", "-o"}, "-o needs a value"},
+        {{"a", "-fd"}, "-d needs a value"},
+        {{"-x", "a", "-o", "b"}, "unknown option -x"},
+        {{"-fxo", "b", "a"}, "unknown option -x"},
+        {{"-j0", "a", "-d", "o"}, "-j takes a whole number from 1 to 256, not '0'"},
+        {{"--sat", "101", "a", "-o", "b"}, "--saturation takes a whole number from -100 to 100, not '101'"},
+        {{"--j=0", "a", "-d", "o"}, "--jobs takes a whole number from 1 to 256"},
+        {{"--he=x"}, "--help takes no value"},
+        {{"--frob=1", "a", "-o", "b"}, "unknown option --frob"},
+        {{"--h", "5", "a", "-o", "b"}, "ambiguous option --h (could be --hue or --help)"},
+        {{"--v=5", "a", "-o", "b"}, "ambiguous option --v (could be --value or --version)"},
+        {{"--huey", "5", "a", "-o", "b"}, "unknown option --huey"},
+        {{"--=5", "a", "-o", "b"}, "unknown option --"},
     };
     for (const Case& c : cases) {
         Parsed p = parse(c.args);
@@ -115,7 +208,7 @@ TEST(CliOptions, UsageTextNamesEveryOptionAndTheDepthsRead) {
     const std::string text = usageText();
     for (const char* option : {"--hue DEG", "--saturation PCT", "--value PCT", "-o, --output",
                                "-d, --dir", "-f, --force", "-j, --jobs N", "--help", "--version",
-                               "0..359", "-100..100", "Exit status",
+                               "0..359", "-100..100", "Exit status", "-fj 2", "-j4", "--hue=120", "unique prefix",
                                "BMP pictures (8, 16, 24 or 32 bits\nper pixel)"})
         EXPECT_NE(text.find(option), std::string::npos) << option;
 }

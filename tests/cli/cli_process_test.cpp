@@ -117,6 +117,8 @@ TEST(CliProgram, UsageErrorsExitWithTwoAndWriteNothing) {
         {{dir.file("in.bmp")}, "give -o OUTPUT.bmp or -d DIR"},
         {{}, "no input file given"},
         {{"--what", dir.file("in.bmp"), "-o", out}, "unknown option --what"},
+        {{"--v", "5", dir.file("in.bmp"), "-o", out}, "ambiguous option --v (could be --value or --version)"},
+        {{"-fx", dir.file("in.bmp"), "-o", out}, "unknown option -x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -149,6 +151,33 @@ TEST(CliProgram, WritesWhatTheProgramSavesForEveryDepthAndSetting) {
             EXPECT_EQ(r.err, "");
             EXPECT_EQ(readBytes(dir.file("out.bmp")), programOutput(picture.file, s.adjustment));
             EXPECT_EQ(namesIn(dir.path()), sorted({picture.name, "out.bmp"}));
+        }
+    }
+}
+
+// Grouped short options, values joined to them, abbreviations and options
+// after the inputs, also with POSIXLY_CORRECT set: the same file as the
+// plain form.
+TEST(CliProgram, GnuFormsOfTheOptionsWriteTheSameFile) {
+    TempDir dir;
+    const Bytes input = colourfulBmp24(6, 4);
+    writeBytes(dir.file("in.bmp"), input);
+    writeBytes(dir.file("out.bmp"), {'o', 'l', 'd'});
+    const Bytes expected = programOutput(input, {true, 120, -30, 0});
+    const std::vector<std::string> forms[] = {
+        {"-fj1", "--sat", "-30", "--hu=120", dir.file("in.bmp"), "-o", dir.file("out.bmp")},
+        {dir.file("in.bmp"), "-fo", dir.file("out.bmp"), "--hue", "120", "--saturation=-30"},
+    };
+    ChildLimits posixlyCorrect;
+    posixlyCorrect.environment = {"POSIXLY_CORRECT=1"};
+    for (const ChildLimits& limits : {ChildLimits(), posixlyCorrect}) {
+        for (const std::vector<std::string>& args : forms) {
+            SCOPED_TRACE(args[0] + (limits.environment.empty() ? "" : " with POSIXLY_CORRECT"));
+            ChildResult r = cli(args, limits);
+            EXPECT_EQ(r.exitStatus, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(readBytes(dir.file("out.bmp")), expected);
+            writeBytes(dir.file("out.bmp"), {'o', 'l', 'd'});
         }
     }
 }

@@ -1,7 +1,8 @@
 // tonvale-cli.exe, the Windows batch tool, run as a child process on bad
 // input and in odd places that only Windows has: files held open without
 // sharing, read-only attributes, code page 932 names whose second byte is a
-// backslash, and a picture too large for a 32-bit process.
+// backslash, a picture too large for a 32-bit process, and the command-line
+// forms that mingw-w64's getopt_long reads.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -78,6 +79,12 @@ CliRun runCli(const std::vector<std::string>& args) {
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
 
 const Bytes PICTURE = colourfulBmp24(5, 3);
 
@@ -162,4 +169,41 @@ TEST(CliUnderWine, APictureTooLargeForMemoryIsReportedAndTheNextIsWritten) {
     EXPECT_FALSE(exists(out + "\\huge.bmp"));
     EXPECT_EQ(readWin(out + "\\small.bmp"), savedForm(PICTURE));
     DeleteFileA(huge.c_str());
+}
+
+// Each row: a command line in the forms of GNU tools, run with
+// POSIXLY_CORRECT set (which must change nothing), with its exit code and
+// what the tool says; old.bmp is replaced only where the row says.
+TEST(CliUnderWine, GnuFormsOfTheOptionsAsOnLinux) {
+    TempDir dir;
+    const std::string input = dir.file("in.bmp"), output = dir.file("old.bmp");
+    const Bytes old = {'o', 'l', 'd'};
+    struct Row {
+        std::vector<std::string> args;
+        DWORD exitCode;
+        const char* said;  // once in the output; empty for nothing at all
+        bool replaced;
+    } rows[] = {
+        {{input, "-fo", output, "-j1"}, 0, "", true},
+        {{"--fo", "-j2", input, "--out=" + output}, 0, "", true},
+        {{input, "-o", output, "--", "-f"}, 2, "-o writes one file", false},
+        {{"--v", "5", input, "-o", output}, 2, "ambiguous option --v (could be --value or --version)", false},
+    };
+    ASSERT_TRUE(writeWin(input, PICTURE));
+    SetEnvironmentVariableA("POSIXLY_CORRECT", "1");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.said);
+        ASSERT_TRUE(writeWin(output, old));
+        CliRun run = runCli(row.args);
+        EXPECT_TRUE(run.ended);
+        EXPECT_EQ(run.exitCode, row.exitCode);
+        if (*row.said) {
+            EXPECT_EQ(occurrences(run.err, row.said), 1u) << run.err;
+        } else {
+            EXPECT_EQ(run.err, "");
+        }
+        EXPECT_EQ(readWin(output), row.replaced ? savedForm(PICTURE) : old);
+    }
+    SetEnvironmentVariableA("POSIXLY_CORRECT", nullptr);
+    DeleteFileA(output.c_str());
 }
