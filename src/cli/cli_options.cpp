@@ -288,5 +288,5 @@ std::string usageText() {
            "file beside it and takes its place only when complete.\n"
            "\n"
            "Exit status: 0 when every file was written, 1 when any failed (the others\n"
-           "are still written), 2 for a usage error.\n";
+           "are still written) or DIR is not a folder, 2 for a usage error.\n";
 }

@@ -38,6 +38,11 @@ bool identifyFile(const char* path, FileIdentity* identity) {
 
 bool pathExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
+bool isFolder(const char* path) {
+    const DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 // Windows file names ignore case. Only ASCII letters are folded, and the
 // second byte of a double-byte character is compared as it is.
 bool sameFileName(const std::string& a, const std::string& b) {
@@ -74,6 +79,11 @@ bool identifyFile(const char* path, FileIdentity* identity) {
 bool pathExists(const char* path) {
     struct stat info;
     return lstat(path, &info) == 0;
+}
+
+bool isFolder(const char* path) {
+    struct stat info;
+    return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool sameFileName(const std::string& a, const std::string& b) { return a == b; }

@@ -18,6 +18,8 @@ bool operator==(const FileIdentity& a, const FileIdentity& b);
 bool identifyFile(const char* path, FileIdentity* identity);
 // True when something (also a dangling link) is at path.
 bool pathExists(const char* path);
+// True when path names an existing folder (also through a link).
+bool isFolder(const char* path);
 // True when the two file names would name the same file in one folder.
 bool sameFileName(const std::string& a, const std::string& b);
 // The separator put between a folder and a file name.

@@ -39,6 +39,11 @@ int main(int argc, char** argv) {
         return EXIT_ALL_WRITTEN;
     }
 
+    const std::string folderProblem = outputFolderProblem(options);
+    if (!folderProblem.empty()) {
+        fprintf(stderr, "tonvale-cli: %s\n", folderProblem.c_str());
+        return EXIT_SOME_FAILED;
+    }
     const std::vector<FileJob> jobs = planJobs(options);
     const unsigned workers = options.jobs > 0 ? options.jobs : defaultWorkers();
     ProgressReport report(jobs.size(), jobs.size() > 1 && stderrIsTerminal());

@@ -60,6 +60,12 @@ std::string refusalFor(const FileJob& job, const std::vector<FileJob>& earlier,
 
 }  // namespace
 
+std::string outputFolderProblem(const CliOptions& options) {
+    const std::string& folder = options.outputDir;
+    if (folder.empty() || isFolder(folder.c_str())) return "";
+    return folder + (pathExists(folder.c_str()) ? ": not a folder" : ": no such folder");
+}
+
 std::string fileNameOf(const std::string& path) { return path.substr(fileNameStart(path.c_str())); }
 
 std::vector<FileJob> planJobs(const CliOptions& options) {

@@ -15,6 +15,10 @@ struct FileJob {
     std::string refusal;  // why the input is not converted; empty when it is
 };
 
+// Why the folder of -d cannot take any output ("out: no such folder"), or
+// empty when it can, or when there is no -d. Checked once, before any job.
+std::string outputFolderProblem(const CliOptions& options);
+
 // One job per input, in the order given, so that the outcome of every file
 // is decided here and not by which job happens to run first.
 std::vector<FileJob> planJobs(const CliOptions& options);

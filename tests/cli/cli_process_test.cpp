@@ -182,6 +182,30 @@ TEST(CliProgram, GnuFormsOfTheOptionsWriteTheSameFile) {
     }
 }
 
+// A -d folder that is missing or a file is named once; nothing is
+// converted or written.
+TEST(CliProgram, AnOutputFolderThatIsNoFolderIsNamedOnce) {
+    TempDir dir;
+    writeBytes(dir.file("a.bmp"), colourfulBmp24(2, 2));
+    writeBytes(dir.file("b.bmp"), colourfulBmp24(3, 2));
+    writeBytes(dir.file("file"), {'f'});
+    const struct Row {
+        std::string folder;
+        std::string cause;
+    } rows[] = {
+        {dir.file("missing"), "no such folder"},
+        {dir.file("missing/"), "no such folder"},
+        {dir.file("file"), "not a folder"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.folder);
+        ChildResult r = cli({dir.file("a.bmp"), dir.file("b.bmp"), "-d", row.folder});
+        EXPECT_EQ(r.exitStatus, 1);
+        EXPECT_EQ(r.err, "tonvale-cli: " + row.folder + ": " + row.cause + "\n");
+        EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"a.bmp", "b.bmp", "file"}));
+    }
+}
+
 TEST(CliProgram, TurningPureRedBy120GivesPureGreen) {
     TempDir dir;
     writeBytes(dir.file("red.bmp"), bmpFile(1, 1, 24, {}, paddedRows(1, 1, 24, redPixel)));

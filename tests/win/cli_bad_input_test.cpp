@@ -188,6 +188,7 @@ TEST(CliUnderWine, GnuFormsOfTheOptionsAsOnLinux) {
         {{"--fo", "-j2", input, "--out=" + output}, 0, "", true},
         {{input, "-o", output, "--", "-f"}, 2, "-o writes one file", false},
         {{"--v", "5", input, "-o", output}, 2, "ambiguous option --v (could be --value or --version)", false},
+        {{input, "-d", dir.file("missing")}, 1, "missing: no such folder", false},
     };
     ASSERT_TRUE(writeWin(input, PICTURE));
     SetEnvironmentVariableA("POSIXLY_CORRECT", "1");
@@ -205,5 +206,6 @@ TEST(CliUnderWine, GnuFormsOfTheOptionsAsOnLinux) {
         EXPECT_EQ(readWin(output), row.replaced ? savedForm(PICTURE) : old);
     }
     SetEnvironmentVariableA("POSIXLY_CORRECT", nullptr);
+    EXPECT_FALSE(exists(dir.file("missing")));
     DeleteFileA(output.c_str());
 }
