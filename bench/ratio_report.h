@@ -1,22 +1,52 @@
-// A console reporter that also keeps every repetition's real time, and after
-// the table prints each benchmark's median, its spread (fastest and slowest
+// The display reporter that --benchmark_format chooses (the console table,
+// json or csv), with a ratio table after it: every call is passed on to that
+// reporter unchanged, and the real times it is given are kept. The table
+// gives each benchmark's median, its spread (fastest and slowest
 // repetition) and its ratio to the memcpy_hsv benchmark of the same picture
 // size from the same run. Benchmark names are OPERATION/SIZE.
+//
+// The times come from the repetitions when the display gets them, and from
+// the median, min and max aggregates when it gets only aggregates
+// (--benchmark_report_aggregates_only, --benchmark_display_aggregates_only).
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
-class RatioReport : public benchmark::ConsoleReporter {
+class RatioReport : public benchmark::BenchmarkReporter {
 public:
+    // display stays owned by the caller.
+    explicit RatioReport(benchmark::BenchmarkReporter* display);
+
+    bool ReportContext(const Context& context) override;
     void ReportRuns(const std::vector<Run>& runs) override;
-    // Prints the summary to standard output.
+    void Finalize() override;
+
+    // Prints the table after the console table on standard output; with
+    // json or csv there it goes to standard error, leaving that output
+    // whole. Prints nothing when no benchmark ran.
     void printSummary() const;
 
 private:
-    std::vector<std::string> order;                      // names as first reported
-    std::map<std::string, std::vector<double>> timesMs;  // per repetition
+    struct Timing {
+        std::vector<double> repetitionsMs;
+        std::map<std::string, double> aggregatesMs;  // "median", "min", "max"
+        long long aggregatedRepetitions = 0;
+    };
+
+    void keep(const Run& run);
+    std::ostream& summaryStream() const;
+
+    benchmark::BenchmarkReporter* display;
+    std::vector<std::string> order;  // names as first reported
+    std::map<std::string, Timing> timings;
 };
+
+// The statistics beside Google Benchmark's own that the table needs from
+// aggregates: the fastest and slowest repetition.
+double fastestRepetition(const std::vector<double>& times);
+double slowestRepetition(const std::vector<double>& times);

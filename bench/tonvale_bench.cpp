@@ -1,7 +1,8 @@
 // tonvale-bench: the engine's passes on 1, 12 and 40 megapixel pictures,
 // each against a memcpy of the HSV records (memcpy_hsv), the floor of any
-// pass over them. After Google Benchmark's table it prints each benchmark's
-// median, spread and ratio to memcpy_hsv of the same size.
+// pass over them. After Google Benchmark's output (in the format its flags
+// ask for) it prints each benchmark's median, spread and ratio to memcpy_hsv
+// of the same size.
 //
 //   tonvale-bench [benchmark flags]        five repetitions unless told
 //   tonvale-bench --write-picture FILE WIDTH HEIGHT
@@ -176,7 +177,9 @@ void registerBenchmarks() {
                                              state.counters["Mpx"] = size.width * double(size.height) / 1e6;
                                          })
                 ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
+                ->UseRealTime()
+                ->ComputeStatistics("min", fastestRepetition)
+                ->ComputeStatistics("max", slowestRepetition);
         }
     }
 }
@@ -213,7 +216,8 @@ int main(int argc, char** argv) {
     folder = (std::filesystem::temp_directory_path() / ("tonvale-bench-" + std::to_string(getpid()))).string();
     std::filesystem::create_directories(folder);
     registerBenchmarks();
-    RatioReport report;
+    // The library's own display for the flags given, with the ratio table.
+    RatioReport report(benchmark::CreateDefaultDisplayReporter());
     benchmark::RunSpecifiedBenchmarks(&report);
     report.printSummary();
     scene.release();
