@@ -86,8 +86,10 @@ TEST(RowPass, WriteToTakesThePlainConversionOutsideItsRanges) {
 
 TEST(RowPass, ShiftedConversionTakesThePlainStepsOutsideItsRanges) {
     forEachInstructionSet([&] {
+        // The last shift is no slider's: its negative zeros meet the
+        // records' own, and shiftRecord's clamp keeps a -0.0 sum.
         const HsvShift shifts[] = {makeHsvShift(0, 0, 0), makeHsvShift(359, 100, -100),
-                                   makeHsvShift(1, -37, 12)};
+                                   makeHsvShift(1, -37, 12), HsvShift{0, -0.0, -0.0}};
         for (const HsvShift& shift : shifts) {
             for (const HsvPixel& outside : OUTSIDE) {
                 SCOPED_TRACE(testing::Message() << "shift " << shift.hue << " record " << outside.hue
