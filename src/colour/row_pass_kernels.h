@@ -66,10 +66,11 @@ constexpr int GREY_PICK = 6;
 constexpr uint8_t SECTOR_PICKS[7][3] = {{1, 3, 0}, {1, 0, 2}, {3, 0, 1}, {0, 2, 1},
                                         {0, 1, 3}, {2, 1, 0}, {0, 0, 0}};
 
-// Each of n pixels' three bytes picked from its packed word by its pick (its
+// Each of N pixels' three bytes picked from its packed word by its pick (its
 // sector, or the grey), lane by lane.
-inline void storePickedBytes(Int4 word, Int4 picks, int n, uint8_t* bgr) {
-    for (int k = 0; k < n; ++k, bgr += 3) {
+template <int N>
+void storePickedBytes(Int4 word, Int4 picks, uint8_t* bgr) {
+    for (int k = 0; k < N; ++k, bgr += 3) {
         const uint8_t* pick = SECTOR_PICKS[picks[k]];
         const uint32_t w = static_cast<uint32_t>(word[k]);
         bgr[0] = static_cast<uint8_t>(w >> (8 * pick[0]));

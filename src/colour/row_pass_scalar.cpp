@@ -48,7 +48,7 @@ struct ScalarLanes {
         records->value = value;
     }
 
-    static void storePixels(Int4 word, Int4 picks, uint8_t* bgr) { storePickedBytes(word, picks, N, bgr); }
+    static void storePixels(Int4 word, Int4 picks, uint8_t* bgr) { storePickedBytes<N>(word, picks, bgr); }
 };
 
 }  // namespace

@@ -62,7 +62,7 @@ struct Sse2Lanes {
         _mm_storeu_pd(d + 4, _mm_unpackhi_pd(s, v));
     }
 
-    static void storePixels(Int4 word, Int4 picks, uint8_t* bgr) { storePickedBytes(word, picks, N, bgr); }
+    static void storePixels(Int4 word, Int4 picks, uint8_t* bgr) { storePickedBytes<N>(word, picks, bgr); }
 };
 
 }  // namespace
