@@ -4,6 +4,7 @@
 // applyFrom.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -69,6 +70,21 @@ const HsvPixel OUTSIDE[] = {
 // records, so the row also has a lone last record.
 std::vector<HsvPixel> rowAround(const HsvPixel& outside) {
     return {ORDINARY, outside, ORDINARY, ORDINARY, outside};
+}
+
+bool runs(const std::vector<InstructionSet>& sets, InstructionSet set) {
+    return std::find(sets.begin(), sets.end(), set) != sets.end();
+}
+
+// Every test of the passes runs on these sets, so none may be missing: the
+// scalar passes on every processor, and the SSE2 ones wherever the target
+// is compiled for SSE2 (the fallback of x86 processors without AVX2).
+TEST(RowPass, TheBuildHasThePassesOfItsTarget) {
+    const std::vector<InstructionSet> sets = runnableInstructionSets();
+    EXPECT_TRUE(runs(sets, INSTRUCTION_SET_SCALAR));
+#if defined(__SSE2__)
+    EXPECT_TRUE(runs(sets, INSTRUCTION_SET_SSE2));
+#endif
 }
 
 TEST(RowPass, WriteToTakesThePlainConversionOutsideItsRanges) {
