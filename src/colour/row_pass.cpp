@@ -4,28 +4,52 @@
 
 namespace {
 
+struct BuiltPasses {
+    InstructionSet set;
+    const RowPassTable* passes;
+};
+
+// The passes this build has, widest first: the first the processor runs is
+// the one chosen.
+const BuiltPasses BUILT[] = {
+#if defined(TONVALE_AVX2_ROW_PASSES)
+    {INSTRUCTION_SET_AVX2, &AVX2_ROW_PASSES},
+#endif
+#if defined(TONVALE_SSE2_ROW_PASSES)
+    {INSTRUCTION_SET_SSE2, &SSE2_ROW_PASSES},
+#endif
+    {INSTRUCTION_SET_SCALAR, &SCALAR_ROW_PASSES},
+};
+
 bool processorRuns(InstructionSet set) {
 #if defined(TONVALE_AVX2_ROW_PASSES)
     // Also checks that the system saves the AVX registers.
     if (set == INSTRUCTION_SET_AVX2) return __builtin_cpu_supports("avx2");
-#else
-    if (set == INSTRUCTION_SET_AVX2) return false;
 #endif
+    // SSE2 is part of the target the build is compiled for; scalar code
+    // runs everywhere.
+    (void)set;
     return true;
 }
 
-const RowPassTable* tableOf(InstructionSet set) {
-#if defined(TONVALE_AVX2_ROW_PASSES)
-    if (set == INSTRUCTION_SET_AVX2) return &AVX2_ROW_PASSES;
-#endif
-    return &SSE2_ROW_PASSES;
+// The passes of set, or null when the build has none for it or the
+// processor does not run them.
+const RowPassTable* runnablePasses(InstructionSet set) {
+    for (const BuiltPasses& built : BUILT)
+        if (built.set == set) return processorRuns(set) ? built.passes : nullptr;
+    return nullptr;
+}
+
+const RowPassTable* widestRunnablePasses() {
+    for (const BuiltPasses& built : BUILT)
+        if (processorRuns(built.set)) return built.passes;
+    return &SCALAR_ROW_PASSES;
 }
 
 // The passes in use, chosen at the first call (thread-safe as a
 // function-local static).
 const RowPassTable*& chosenTable() {
-    static const RowPassTable* chosen =
-        tableOf(processorRuns(INSTRUCTION_SET_AVX2) ? INSTRUCTION_SET_AVX2 : INSTRUCTION_SET_SSE2);
+    static const RowPassTable* chosen = widestRunnablePasses();
     return chosen;
 }
 
@@ -45,7 +69,8 @@ void shiftHsvRowToRgb(const HsvPixel* records, uint32_t count, const HsvShift& s
 }
 
 bool useRowPassInstructionSet(InstructionSet set) {
-    if (!processorRuns(set)) return false;
-    chosenTable() = tableOf(set);
+    const RowPassTable* passes = runnablePasses(set);
+    if (!passes) return false;
+    chosenTable() = passes;
     return true;
 }

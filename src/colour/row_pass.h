@@ -2,8 +2,8 @@
 // vector registers. Every record and pixel is bit for bit what the
 // per-pixel functions give (rgbToHsv; shiftRecord then hsvToRgb); the tests
 // compare them over the whole colour cube, for every instruction set the
-// processor runs. AVX2 where the processor has it, else SSE2, is chosen at
-// the first call.
+// processor runs. On x86, AVX2 where the processor has it, else SSE2, is
+// chosen at the first call; elsewhere the scalar passes.
 #pragma once
 
 #include <cstdint>
@@ -26,10 +26,12 @@ void shiftHsvRowToRgb(const HsvPixel* records, uint32_t count, const HsvShift& s
                       HsvPixel* adjusted, uint8_t* bgr);
 
 // The instruction sets the passes are written for: SSE2 two pixels at a
-// time, AVX2 four.
-enum InstructionSet { INSTRUCTION_SET_SSE2, INSTRUCTION_SET_AVX2 };
+// time, AVX2 four (both x86 only), and plain scalar code one at a time,
+// which every processor runs.
+enum InstructionSet { INSTRUCTION_SET_SSE2, INSTRUCTION_SET_AVX2, INSTRUCTION_SET_SCALAR };
 
 // Makes the passes use set from now on, for the tests that compare the
-// instruction sets. False, changing nothing, when the processor does not run
-// it. Not to be called while a pass runs on another thread.
+// instruction sets. False, changing nothing, when the build has no passes
+// for it or the processor does not run it. Not to be called while a pass
+// runs on another thread.
 bool useRowPassInstructionSet(InstructionSet set);

@@ -1,10 +1,11 @@
 // The row passes of build, writeTo and Apply, written once for a block of N
-// pixels in vector registers and compiled twice: for SSE2 (N = 2) in
-// row_pass_sse2.cpp and for AVX2 (N = 4) in row_pass_avx2.cpp. Each
+// pixels in vector registers and compiled three times: for SSE2 (N = 2) in
+// row_pass_sse2.cpp, for AVX2 (N = 4) in row_pass_avx2.cpp, and in plain
+// scalar code (N = 1, one double a "vector") in row_pass_scalar.cpp. Each
 // includes this file after defining its Lanes: the vector types and the few
 // steps that need the instruction set's own loads, stores and conversions.
 // Everything here is in an unnamed namespace, so each file has its own copy
-// and no AVX2 code can stand in for SSE2 code at link time.
+// and no AVX2 code can stand in for SSE2 or scalar code at link time.
 //
 // Every lane computes exactly what the per-pixel functions of
 // colour_conversion.cpp (and shiftRecord) compute: the same IEEE double
@@ -64,6 +65,19 @@ typedef int32_t Int4 __attribute__((vector_size(16)));
 constexpr int GREY_PICK = 6;
 constexpr uint8_t SECTOR_PICKS[7][3] = {{1, 3, 0}, {1, 0, 2}, {3, 0, 1}, {0, 2, 1},
                                         {0, 1, 3}, {2, 1, 0}, {0, 0, 0}};
+
+// Each of N pixels' three bytes picked from its packed word by its pick (its
+// sector, or the grey), lane by lane.
+template <int N>
+void storePickedBytes(Int4 word, Int4 picks, uint8_t* bgr) {
+    for (int k = 0; k < N; ++k, bgr += 3) {
+        const uint8_t* pick = SECTOR_PICKS[picks[k]];
+        const uint32_t w = static_cast<uint32_t>(word[k]);
+        bgr[0] = static_cast<uint8_t>(w >> (8 * pick[0]));
+        bgr[1] = static_cast<uint8_t>(w >> (8 * pick[1]));
+        bgr[2] = static_cast<uint8_t>(w >> (8 * pick[2]));
+    }
+}
 
 // The shift with its whole degrees as a double, held in locals for the row.
 struct DoubleShift {

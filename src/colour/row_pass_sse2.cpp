@@ -1,9 +1,12 @@
 // The row passes two pixels at a time in SSE2 registers, the instruction set
-// every build can count on (the Windows build is compiled for SSE2).
+// every x86 build can count on (the i686 builds are compiled for SSE2).
+#include "colour/row_pass_table.h"
+
+#if defined(TONVALE_SSE2_ROW_PASSES)
+
 #include <emmintrin.h>
 
 #include "colour/row_pass_kernels.h"
-#include "colour/row_pass_table.h"
 
 namespace {
 
@@ -59,20 +62,12 @@ struct Sse2Lanes {
         _mm_storeu_pd(d + 4, _mm_unpackhi_pd(s, v));
     }
 
-    // Each pixel's three bytes picked from its packed word by its pick (its
-    // sector, or the grey).
-    static void storePixels(Int4 word, Int4 picks, uint8_t* bgr) {
-        for (int k = 0; k < N; ++k, bgr += 3) {
-            const uint8_t* pick = SECTOR_PICKS[picks[k]];
-            const uint32_t w = static_cast<uint32_t>(word[k]);
-            bgr[0] = static_cast<uint8_t>(w >> (8 * pick[0]));
-            bgr[1] = static_cast<uint8_t>(w >> (8 * pick[1]));
-            bgr[2] = static_cast<uint8_t>(w >> (8 * pick[2]));
-        }
-    }
+    static void storePixels(Int4 word, Int4 picks, uint8_t* bgr) { storePickedBytes<N>(word, picks, bgr); }
 };
 
 }  // namespace
 
 const RowPassTable SSE2_ROW_PASSES = {rowToHsv<Sse2Lanes>, rowToRgb<Sse2Lanes>,
                                       shiftedRowToRgb<Sse2Lanes>};
+
+#endif

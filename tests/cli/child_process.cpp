@@ -12,6 +12,14 @@
 
 namespace {
 
+// A cross build runs its programs through the emulator that runs the tests
+// themselves (scripts/arm64-run for arm64), so that no binfmt is needed.
+#if defined(TONVALE_EMULATOR)
+const char* const EMULATOR = TONVALE_EMULATOR;
+#else
+const char* const EMULATOR = nullptr;
+#endif
+
 void setLimit(int resource, unsigned long bytes) {
     if (bytes == 0) return;
     struct rlimit limit = {bytes, bytes};
@@ -27,11 +35,12 @@ void setLimit(int resource, unsigned long bytes) {
     setLimit(RLIMIT_FSIZE, limits.fileSizeBytes);
     setLimit(RLIMIT_AS, limits.addressSpaceBytes);
     std::vector<char*> argv;
+    if (EMULATOR) argv.push_back(const_cast<char*>(EMULATOR));
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     for (const std::string& setting : limits.environment) putenv(const_cast<char*>(setting.c_str()));
-    execv(program.c_str(), argv.data());
+    execv(argv[0], argv.data());
     _exit(127);
 }
 
@@ -59,8 +68,12 @@ void collect(int outFd, int errFd, ChildResult* result) {
 
 }  // namespace
 
+bool addressSpaceLimitsApply() { return EMULATOR == nullptr; }
+
 ChildResult runChild(const std::string& program, const std::vector<std::string>& args,
                      const ChildLimits& limits) {
+    if (limits.addressSpaceBytes && !addressSpaceLimitsApply())
+        throw std::runtime_error("no address-space limit can be set under the emulator");
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
     // The terminal's child side is opened here, before the fork, so that it

@@ -1,6 +1,6 @@
-// Runs a program as a child process (POSIX only) and collects what it
-// said, optionally under resource limits or with a terminal as its standard
-// error.
+// Runs a program as a child process (POSIX only; in a cross build through
+// the emulator that runs the tests) and collects what it said, optionally
+// under resource limits or with a terminal as its standard error.
 #pragma once
 
 #include <string>
@@ -18,6 +18,12 @@ struct ChildResult {
     std::string out;
     std::string err;
 };
+
+// False where the child runs under an emulator that keeps memory limits
+// from it: qemu-user accepts RLIMIT_AS from its guest but never applies it,
+// as it would bind qemu's own allocations too. There a child cannot be made
+// to run out of memory, and runChild refuses addressSpaceBytes.
+bool addressSpaceLimitsApply();
 
 // Throws std::runtime_error when the child cannot be started.
 ChildResult runChild(const std::string& program, const std::vector<std::string>& args,

@@ -268,6 +268,7 @@ TEST(CliProgram, AFileThatCannotBeOpenedIsNamed) {
 // picture (the adjustment keeps no HSV records: see the next test) but not
 // for the second 37 MiB buffer of a 3500 × 3500 one, adjusted or not.
 TEST(CliProgram, RunningOutOfMemorySaysSo) {
+    if (!addressSpaceLimitsApply()) GTEST_SKIP() << "the emulator does not apply memory limits";
     struct Case {
         int32_t side;
         Settings settings;
@@ -296,6 +297,7 @@ TEST(CliProgram, RunningOutOfMemorySaysSo) {
 // same 64 MiB an adjusted 2000 × 2000 picture is written, as the program
 // would write it.
 TEST(CliProgram, AdjustingNeedsNoMemoryBeyondThePicture) {
+    if (!addressSpaceLimitsApply()) GTEST_SKIP() << "the emulator does not apply memory limits";
     TempDir dir;
     const Bytes input = largeBmp24(2000);
     writeBytes(dir.file("big.bmp"), input);
@@ -491,6 +493,7 @@ TEST(CliProgram, ProgressIsShownForBatchesOnATerminalOnly) {
 // is written, as with -j 1. One malloc arena keeps the threads' address
 // space small and predictable.
 TEST(CliProgram, FilesShortOfMemoryBesideOthersAreTriedAgainAlone) {
+    if (!addressSpaceLimitsApply()) GTEST_SKIP() << "the emulator does not apply memory limits";
     TempDir in;
     TempDir out;
     std::vector<std::string> args = withSettings(TURN_120, {"-j", "3", "-d", out.path()});

@@ -3,7 +3,8 @@
 // hsvRowToRgb (writeTo) against hsvToRgb, and the one-pass Apply
 // (applyFrom) and the batch tool's records-free pass (shiftRgbRow) against
 // shiftRecord then hsvToRgb for a table of shifts, each
-// on every instruction set of the passes the processor runs (SSE2, AVX2).
+// on every instruction set of the passes the build has and the processor
+// runs (scalar everywhere; SSE2 and AVX2 on x86).
 // Every record must match to the bit and every pixel to the byte.
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 // applyFrom.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -71,6 +72,21 @@ std::vector<HsvPixel> rowAround(const HsvPixel& outside) {
     return {ORDINARY, outside, ORDINARY, ORDINARY, outside};
 }
 
+bool runs(const std::vector<InstructionSet>& sets, InstructionSet set) {
+    return std::find(sets.begin(), sets.end(), set) != sets.end();
+}
+
+// Every test of the passes runs on these sets, so none may be missing: the
+// scalar passes on every processor, and the SSE2 ones wherever the target
+// is compiled for SSE2 (the fallback of x86 processors without AVX2).
+TEST(RowPass, TheBuildHasThePassesOfItsTarget) {
+    const std::vector<InstructionSet> sets = runnableInstructionSets();
+    EXPECT_TRUE(runs(sets, INSTRUCTION_SET_SCALAR));
+#if defined(__SSE2__)
+    EXPECT_TRUE(runs(sets, INSTRUCTION_SET_SSE2));
+#endif
+}
+
 TEST(RowPass, WriteToTakesThePlainConversionOutsideItsRanges) {
     forEachInstructionSet([&] {
         for (const HsvPixel& outside : OUTSIDE) {
@@ -86,8 +102,10 @@ TEST(RowPass, WriteToTakesThePlainConversionOutsideItsRanges) {
 
 TEST(RowPass, ShiftedConversionTakesThePlainStepsOutsideItsRanges) {
     forEachInstructionSet([&] {
+        // The last shift is no slider's: its negative zeros meet the
+        // records' own, and shiftRecord's clamp keeps a -0.0 sum.
         const HsvShift shifts[] = {makeHsvShift(0, 0, 0), makeHsvShift(359, 100, -100),
-                                   makeHsvShift(1, -37, 12)};
+                                   makeHsvShift(1, -37, 12), HsvShift{0, -0.0, -0.0}};
         for (const HsvShift& shift : shifts) {
             for (const HsvPixel& outside : OUTSIDE) {
                 SCOPED_TRACE(testing::Message() << "shift " << shift.hue << " record " << outside.hue

@@ -8,7 +8,8 @@ struct NamedSet {
 };
 
 // Narrowest first.
-const NamedSet SETS[] = {{INSTRUCTION_SET_SSE2, "SSE2"}, {INSTRUCTION_SET_AVX2, "AVX2"}};
+const NamedSet SETS[] = {{INSTRUCTION_SET_SCALAR, "scalar"}, {INSTRUCTION_SET_SSE2, "SSE2"},
+                         {INSTRUCTION_SET_AVX2, "AVX2"}};
 
 }  // namespace
 

@@ -10,5 +10,5 @@
 // passes are left at the widest.
 std::vector<InstructionSet> runnableInstructionSets();
 
-// "SSE2" or "AVX2", for the tests' messages.
+// "scalar", "SSE2" or "AVX2", for the tests' messages.
 const char* instructionSetName(InstructionSet set);
