@@ -41,12 +41,14 @@ const int SETTLED_CYCLE = 20;
 const size_t PRIVATE_BYTES_TOLERANCE = 64 * 1024;
 
 // GDI and USER objects may be this many above the settled count. The system
-// libraries (most likely the file dialogs) can create an object of their own
-// late, at a cycle that depends on timing: on two cores one more GDI object
+// libraries (most likely the file dialogs) can create objects of their own
+// late, at cycles that depend on timing: on two cores one more GDI object
 // appeared at cycle 54 and the count then stayed flat for the 246 cycles
-// after. A leak of one
-// object a cycle would be 280 more by the end, of one every 50 cycles 5 more.
-const unsigned long OBJECT_TOLERANCE = 2;
+// after; on a loaded machine with a new Wine prefix the count went from 295
+// to 298 over the 300 cycles, up to three of them after cycle 20. A leak of
+// one object a cycle would be 280 more by the end, of one every 50 cycles 5
+// more.
+const unsigned long OBJECT_TOLERANCE = 4;
 
 // Waits for a box of the program and returns it, or fails the test.
 HWND nextBox(const RunningProgram& program) {
