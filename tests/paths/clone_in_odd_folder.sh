@@ -22,15 +22,16 @@ is_checkout_top() {
 
 # The working tree as a commit of its own (new files included, ignored ones
 # not), written through a scratch index: the checkout's index, branches and
-# files stay as they are.
+# files stay as they are. Its names and dates are fixed: the same working
+# tree gives the same commit again, and repeated runs add no objects.
 snapshot_of_working_tree() {
     local index="$scratch/snapshot-index" tree
     cp "$(git -C "$source_dir" rev-parse --path-format=absolute --git-path index)" "$index"
     GIT_INDEX_FILE=$index git -C "$source_dir" add --all
     tree=$(GIT_INDEX_FILE=$index git -C "$source_dir" write-tree)
     rm -f "$index"
-    GIT_AUTHOR_NAME=tonvale GIT_AUTHOR_EMAIL=tonvale@localhost \
-        GIT_COMMITTER_NAME=tonvale GIT_COMMITTER_EMAIL=tonvale@localhost \
+    GIT_AUTHOR_NAME=tonvale GIT_AUTHOR_EMAIL=tonvale@localhost GIT_AUTHOR_DATE="946684800 +0000" \
+        GIT_COMMITTER_NAME=tonvale GIT_COMMITTER_EMAIL=tonvale@localhost GIT_COMMITTER_DATE="946684800 +0000" \
         git -C "$source_dir" commit-tree --no-gpg-sign -p HEAD -m "working tree" "$tree"
 }
 
