@@ -13,16 +13,16 @@ import csv
 import io
 import json
 import os
-import re
 import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source folder
+from ratio_table import TABLE_HEADER, rows_after_header
+
 BENCH = sys.argv[1]
 NAMES = ["memcpy_hsv/1Mpx", "writeto/1Mpx"]
 QUICK = ["--benchmark_filter=^(memcpy_hsv|writeto)/1Mpx/", "--benchmark_min_time=0.001"]
-TABLE_HEADER = re.compile(r"^benchmark +median ms +min ms +max ms +runs +x memcpy_hsv$", re.M)
-TABLE_ROW = re.compile(r"^(\S+) +([\d.]+) +([\d.]+) +([\d.]+) +(\d+)(?: +([\d.]+))?$", re.M)
 
 
 def run(*flags):
@@ -39,11 +39,8 @@ def check(condition, what, output=""):
 
 def ratio_table(text):
     """The table's rows by name: (median, min, max, runs, ratio)."""
-    header = TABLE_HEADER.search(text)
-    check(header, "a ratio table", text)
-    rows = {}
-    for m in TABLE_ROW.finditer(text[header.end():]):
-        rows[m.group(1)] = tuple(float(m.group(i)) for i in (2, 3, 4, 5)) + (float(m.group(6) or 0),)
+    rows = rows_after_header(text)
+    check(rows is not None, "a ratio table", text)
     check(sorted(rows) == sorted(NAMES), f"one table row for each of {NAMES}", text)
     return rows
 

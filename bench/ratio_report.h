@@ -1,9 +1,7 @@
 // The display reporter that --benchmark_format chooses (the console table,
-// json or csv), with a ratio table after it: every call is passed on to that
-// reporter unchanged, and the real times it is given are kept. The table
-// gives each benchmark's median, its spread (fastest and slowest
-// repetition) and its ratio to the memcpy_hsv benchmark of the same picture
-// size from the same run. Benchmark names are OPERATION/SIZE.
+// json or csv), with the ratio table (ratio_table.h) after it: every call is
+// passed on to that reporter unchanged, and the real times it is given are
+// kept.
 //
 // The times come from the repetitions when the display gets them, and from
 // the median, min and max aggregates when it gets only aggregates
@@ -16,6 +14,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "ratio_table.h"
 
 class RatioReport : public benchmark::BenchmarkReporter {
 public:
@@ -45,8 +45,3 @@ private:
     std::vector<std::string> order;  // names as first reported
     std::map<std::string, Timing> timings;
 };
-
-// The statistics beside Google Benchmark's own that the table needs from
-// aggregates: the fastest and slowest repetition.
-double fastestRepetition(const std::vector<double>& times);
-double slowestRepetition(const std::vector<double>& times);
