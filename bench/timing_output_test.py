@@ -61,8 +61,15 @@ def repetitions_and_table():
     floor = median(times["memcpy_hsv/1Mpx"])
     for name in NAMES:
         shown = table[name]
-        expected = (median(times[name]), min(times[name]), max(times[name]), 3, median(times[name]) / floor)
-        check(all(abs(a - b) <= 0.006 for a, b in zip(shown, expected)),
+        ratio = median(times[name]) / floor
+        expected = (median(times[name]), min(times[name]), max(times[name]), 3, ratio)
+        # The repetitions are printed to 0.001 ms and the table to 0.01: the
+        # ratio worked out from the printed times may be off by their
+        # rounding, which grows with the ratio (a slow step under an
+        # emulator).
+        ratio_slack = 0.006 + ratio * 0.0005 * (1 / median(times[name]) + 1 / floor)
+        slack = (0.006, 0.006, 0.006, 0, ratio_slack)
+        check(all(abs(a - b) <= d for a, b, d in zip(shown, expected, slack)),
               f"{name}: median, min, max, runs and ratio {expected} in the table", out)
 
 
