@@ -161,23 +161,39 @@ struct RowPass {
         return true;
     }
 
-    // shiftRecord, then writeTo, for N records; false, having done nothing,
-    // when a hue lies outside the range of the fast pass.
-    static bool shiftToRgb(const HsvPixel* records, const DoubleShift& shift, HsvPixel* adjusted,
-                           uint8_t* bgr) {
-        D hue, saturation, value;
-        Lanes::loadRecords(records, &hue, &saturation, &value);
+    // shiftRecord, then writeTo, for G × N records (G vectors); false,
+    // having done nothing, when a hue lies outside the range of the fast
+    // pass. With G = 2 the hues of both vectors are tested at once and each
+    // step of the shift is taken for both before either goes back to
+    // pixels, so that the processor overlaps their two long runs of
+    // dependent steps. Inlined into the loop over the blocks, where the
+    // shift stays in registers.
+    template <int G>
+    __attribute__((always_inline)) static bool shiftToRgb(const HsvPixel* records, const DoubleShift& shift,
+                                                          HsvPixel* adjusted, uint8_t* bgr) {
+        D rounding[G], saturation[G], value[G];
+        for (int g = 0; g < G; ++g) {
+            D hue;
+            Lanes::loadRecords(records + g * N, &hue, &saturation[g], &value[g]);
+            rounding[g] = hue + 0.5;
+        }
         // floor(hue + 0.5) must come out 0..360: hue + 0.5 in [0, 361).
-        const D rounding = hue + 0.5;
-        if (!Lanes::all((rounding >= 0.0) & (rounding < 361.0))) return false;
-        // Whole degree plus a shift of 0..359: 0..719, so mod 360 is one
-        // conditional subtraction.
-        const D turned = Lanes::truncate(rounding) + shift.hue;
-        hue = (turned >= 360.0) ? turned - 360.0 : turned;
-        saturation = Lanes::clampUnit(shift.saturation + saturation);
-        value = Lanes::clampUnit(shift.value + value);
-        if (adjusted) Lanes::storeRecords(adjusted, hue, saturation, value);
-        wholeToRgb(hue, saturation, value, bgr);
+        auto inside = (rounding[0] >= 0.0) & (rounding[0] < 361.0);
+        for (int g = 1; g < G; ++g) inside = inside & (rounding[g] >= 0.0) & (rounding[g] < 361.0);
+        if (!Lanes::all(inside)) return false;
+        D hue[G];
+        for (int g = 0; g < G; ++g) {
+            // Whole degree plus a shift of 0..359: 0..719, so mod 360 is one
+            // conditional subtraction.
+            const D turned = Lanes::truncate(rounding[g]) + shift.hue;
+            hue[g] = (turned >= 360.0) ? turned - 360.0 : turned;
+        }
+        for (int g = 0; g < G; ++g) saturation[g] = Lanes::clampUnit(shift.saturation + saturation[g]);
+        for (int g = 0; g < G; ++g) value[g] = Lanes::clampUnit(shift.value + value[g]);
+        if (adjusted)
+            for (int g = 0; g < G; ++g)
+                Lanes::storeRecords(adjusted + g * N, hue[g], saturation[g], value[g]);
+        for (int g = 0; g < G; ++g) wholeToRgb(hue[g], saturation[g], value[g], bgr + 3 * g * N);
         return true;
     }
 };
@@ -218,18 +234,30 @@ void rowToRgb(const HsvPixel* records, uint32_t count, uint8_t* bgr) {
     for (; i < count; ++i) plainToRgb(records[i], bgr + 3 * i);
 }
 
-template <class Lanes>
-void shiftedRowToRgb(const HsvPixel* records, uint32_t count, const HsvShift& shift,
-                     HsvPixel* adjusted, uint8_t* bgr) {
-    const uint32_t n = Lanes::N;
+// The records from i on in blocks of G vectors while whole blocks remain;
+// the index after the last.
+template <class Lanes, int G>
+uint32_t shiftedBlocksToRgb(const HsvPixel* records, uint32_t count, const HsvShift& shift,
+                            HsvPixel* adjusted, uint8_t* bgr, uint32_t i) {
+    const uint32_t n = G * Lanes::N;
     const DoubleShift blockShift = {static_cast<double>(shift.hue), shift.saturation, shift.value};
-    uint32_t i = 0;
     for (; i + n <= count; i += n) {
-        if (RowPass<Lanes>::shiftToRgb(records + i, blockShift, adjusted ? adjusted + i : nullptr, bgr + 3 * i))
+        if (RowPass<Lanes>::template shiftToRgb<G>(records + i, blockShift, adjusted ? adjusted + i : nullptr,
+                                                   bgr + 3 * i))
             continue;
         for (uint32_t k = i; k < i + n; ++k)
             plainShiftToRgb(records[k], shift, adjusted ? adjusted + k : nullptr, bgr + 3 * k);
     }
+    return i;
+}
+
+// Pairs of vectors, then one vector, then the per-pixel functions for the
+// last records.
+template <class Lanes>
+void shiftedRowToRgb(const HsvPixel* records, uint32_t count, const HsvShift& shift,
+                     HsvPixel* adjusted, uint8_t* bgr) {
+    uint32_t i = shiftedBlocksToRgb<Lanes, 2>(records, count, shift, adjusted, bgr, 0);
+    i = shiftedBlocksToRgb<Lanes, 1>(records, count, shift, adjusted, bgr, i);
     for (; i < count; ++i) plainShiftToRgb(records[i], shift, adjusted ? adjusted + i : nullptr, bgr + 3 * i);
 }
 

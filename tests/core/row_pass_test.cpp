@@ -100,6 +100,20 @@ TEST(RowPass, WriteToTakesThePlainConversionOutsideItsRanges) {
     });
 }
 
+// shiftHsvRowToRgb over row: each record as shiftRecord leaves it and each
+// pixel as hsvToRgb makes it of that.
+void expectShiftedAsTheSteps(const std::vector<HsvPixel>& row, const HsvShift& shift) {
+    std::vector<HsvPixel> adjusted(row.size());
+    std::vector<uint8_t> bgr(row.size() * 3);
+    shiftHsvRowToRgb(row.data(), uint32_t(row.size()), shift, adjusted.data(), bgr.data());
+    for (size_t k = 0; k < row.size(); ++k) {
+        HsvPixel expected = row[k];
+        shiftRecord(&expected, shift);
+        EXPECT_TRUE(sameBits(adjusted[k], expected)) << k;
+        EXPECT_EQ(pixelAt(&bgr[3 * k]), storedRgb(expected)) << k;
+    }
+}
+
 TEST(RowPass, ShiftedConversionTakesThePlainStepsOutsideItsRanges) {
     forEachInstructionSet([&] {
         // The last shift is no slider's: its negative zeros meet the
@@ -110,17 +124,24 @@ TEST(RowPass, ShiftedConversionTakesThePlainStepsOutsideItsRanges) {
             for (const HsvPixel& outside : OUTSIDE) {
                 SCOPED_TRACE(testing::Message() << "shift " << shift.hue << " record " << outside.hue
                                                 << ", " << outside.saturation << ", " << outside.value);
-                const std::vector<HsvPixel> row = rowAround(outside);
-                std::vector<HsvPixel> adjusted(row.size());
-                std::vector<uint8_t> bgr(row.size() * 3);
-                shiftHsvRowToRgb(row.data(), uint32_t(row.size()), shift, adjusted.data(), bgr.data());
-                for (size_t k = 0; k < row.size(); ++k) {
-                    HsvPixel expected = row[k];
-                    shiftRecord(&expected, shift);
-                    EXPECT_TRUE(sameBits(adjusted[k], expected)) << k;
-                    EXPECT_EQ(pixelAt(&bgr[3 * k]), storedRgb(expected)) << k;
-                }
+                expectShiftedAsTheSteps(rowAround(outside), shift);
             }
+        }
+    });
+}
+
+TEST(RowPass, ShiftedConversionTakesThePlainStepsForTheBlockHoldingAnOutsideRecord) {
+    // The pass takes two vectors of records at a time, then one, then the
+    // last records one by one: 23 records are two pairs, a lone vector and
+    // three more in AVX2 (four lanes), more pairs in SSE2 and scalar code.
+    // One record outside the ranges, at each position in turn.
+    forEachInstructionSet([&] {
+        const HsvShift shift = makeHsvShift(250, -20, 30);
+        for (size_t at = 0; at < 23; ++at) {
+            SCOPED_TRACE(testing::Message() << "outside record at " << at);
+            std::vector<HsvPixel> row(23, ORDINARY);
+            row[at] = OUTSIDE[0];
+            expectShiftedAsTheSteps(row, shift);
         }
     });
 }
