@@ -138,8 +138,9 @@ bool paintRle8(Rle8Band& band, uint32_t count, const uint8_t* literal, uint32_t 
     const BmpLayout& l = *band.d->layout;
     if (at.y >= l.height || count > static_cast<uint32_t>(l.width - at.x)) return false;
     uint8_t* out = bandRow(band.dst, band.dstStride, band.firstRow, at.y) + 3 * static_cast<size_t>(at.x);
+    const Palette palette = paletteOf(*band.d);
     for (uint32_t i = 0; i < count; ++i, out += 3)
-        if (!putEntry(paletteOf(*band.d), literal ? literal[i] : index, out)) return false;
+        if (!putEntry(palette, literal ? literal[i] : index, out)) return false;
     at.x += static_cast<int32_t>(count);
     return true;
 }
@@ -180,8 +181,9 @@ bool rle8Escape(Rle8Band& band, uint8_t code) {
 bool fillWithEntryZero(const Decoder& d, int32_t rows, uint8_t* dst, uint32_t dstStride) {
     if (rows <= 0) return true;
     uint8_t* out = dst;
+    const Palette palette = paletteOf(d);
     for (int32_t x = 0; x < d.layout->width; ++x, out += 3)
-        if (!putEntry(paletteOf(d), 0, out)) return false;
+        if (!putEntry(palette, 0, out)) return false;
     for (int32_t y = 1; y < rows; ++y) memcpy(dst + static_cast<size_t>(y) * dstStride, dst, dstStride);
     return true;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/bmp_builder.h"
+#include "support/contains.h"
 #include "support/temp_dir.h"
 #include "win/locking_process.h"
 #include "win/win_files.h"
@@ -75,8 +76,6 @@ CliRun runCli(const std::vector<std::string>& args) {
     CloseHandle(readEnd);
     return run;
 }
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
