@@ -33,10 +33,10 @@ std::string masksCause(const BmpLayout& layout) {
 
 }  // namespace
 
-std::string loadFailureCause(int code, const uint8_t* fileBytes, uint32_t size) {
+std::string loadFailureCause(int code, const uint8_t* head, uint32_t size) {
     // The same check as the load's, repeated for the details it found.
     BmpLayout layout;
-    readBmpLayout(fileBytes, size, &layout);
+    readBmpLayout(head, size, &layout);
     switch (code) {
     case IMG_FILE_ERROR: return "cannot open";
     case IMG_NOT_BMP: return "not a BMP file";

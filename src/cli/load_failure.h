@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
-// code is what DibImage::load returned; fileBytes and size are the file it
-// kept (null and 0 when it read none), whose headers name the details.
-std::string loadFailureCause(int code, const uint8_t* fileBytes, uint32_t size);
+// code is what reading the file gave (DibImage::load, PictureStream); head
+// holds the file's first bytes (at least bmp::LAYOUT_BYTES of them, or the
+// whole file; null when none were read) and size is the file's size: the
+// headers there name the details.
+std::string loadFailureCause(int code, const uint8_t* head, uint32_t size);

@@ -23,6 +23,9 @@ struct OsFile {
 bool openForRead(const char* path, OsFile* file, uint64_t* size);
 // Reads up to size bytes into dest and returns how many arrived.
 uint32_t readFile(OsFile file, uint8_t* dest, uint32_t size);
+// Reads up to size bytes from offset on into dest and returns how many
+// arrived (fewer at the end of the file or on an error).
+uint32_t readFileAt(OsFile file, uint64_t offset, uint8_t* dest, uint32_t size);
 enum CreateResult { CREATE_DONE, CREATE_EXISTS, CREATE_FAILED };
 // Creates a file that must not exist yet, for writing, shared with nobody.
 CreateResult createNewFile(const char* path, OsFile* file);
@@ -30,6 +33,11 @@ CreateResult createNewFile(const char* path, OsFile* file);
 bool writeFile(OsFile file, const uint8_t* data, uint32_t size);
 // Forces what was written to the medium.
 bool flushFile(OsFile file);
+// Has the system start writing size bytes from offset on to the medium now,
+// without waiting for it, so that a later flushFile waits for less. Linux
+// holds written data back until a flush or a threshold; Windows's cache
+// manager writes behind on its own, and there it does nothing.
+void startWriteBack(OsFile file, uint64_t offset, uint32_t size);
 void closeFile(OsFile file);
 // Puts the file at from in place of the one at to (which may exist) in one
 // step, so that to is either the old file or the complete new one. Fails,

@@ -57,6 +57,17 @@ uint32_t readFile(OsFile file, uint8_t* dest, uint32_t size) {
     return got;
 }
 
+uint32_t readFileAt(OsFile file, uint64_t offset, uint8_t* dest, uint32_t size) {
+    uint32_t got = 0;
+    while (got < size) {
+        ssize_t n = pread(toFd(file), dest + got, size - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<uint32_t>(n);
+    }
+    return got;
+}
+
 CreateResult createNewFile(const char* path, OsFile* file) {
     int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return errno == EEXIST ? CREATE_EXISTS : CREATE_FAILED;
@@ -76,6 +87,14 @@ bool writeFile(OsFile file, const uint8_t* data, uint32_t size) {
 }
 
 bool flushFile(OsFile file) { return fsync(toFd(file)) == 0; }
+
+void startWriteBack(OsFile file, uint64_t offset, uint32_t size) {
+#ifdef __linux__
+    sync_file_range(toFd(file), static_cast<off_t>(offset), size, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)file, (void)offset, (void)size;
+#endif
+}
 
 void closeFile(OsFile file) { close(toFd(file)); }
 

@@ -35,6 +35,20 @@ uint32_t readFile(OsFile file, uint8_t* dest, uint32_t size) {
     return got;
 }
 
+// A synchronous handle reads at the offset that OVERLAPPED names.
+uint32_t readFileAt(OsFile file, uint64_t offset, uint8_t* dest, uint32_t size) {
+    uint32_t got = 0;
+    while (got < size) {
+        OVERLAPPED at = {};
+        at.Offset = static_cast<DWORD>(offset + got);
+        at.OffsetHigh = static_cast<DWORD>((offset + got) >> 32);
+        DWORD n = 0;
+        if (!ReadFile(toHandle(file), dest + got, size - got, &n, &at) || n == 0) break;
+        got += n;
+    }
+    return got;
+}
+
 CreateResult createNewFile(const char* path, OsFile* file) {
     HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -54,6 +68,9 @@ bool writeFile(OsFile file, const uint8_t* data, uint32_t size) {
 }
 
 bool flushFile(OsFile file) { return FlushFileBuffers(toHandle(file)) != 0; }
+
+// The cache manager's lazy writer already writes behind.
+void startWriteBack(OsFile, uint64_t, uint32_t) {}
 
 void closeFile(OsFile file) { CloseHandle(toHandle(file)); }
 

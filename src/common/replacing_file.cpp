@@ -13,7 +13,8 @@ const uint32_t MAX_ATTEMPTS = 1000;
 
 }  // namespace
 
-ReplacingFile::ReplacingFile() : file{0}, open(false), failed(false), targetPath{}, temporaryPath{} {}
+ReplacingFile::ReplacingFile()
+    : file{0}, open(false), failed(false), written(0), targetPath{}, temporaryPath{} {}
 
 bool ReplacingFile::makeTemporaryPath(const char* target, uint32_t attempt) {
     size_t folder = fileNameStart(target);
@@ -35,6 +36,7 @@ bool ReplacingFile::begin(const char* target) {
         CreateResult created = createNewFile(temporaryPath, &file);
         if (created == CREATE_DONE) {
             open = true;
+            written = 0;
             return true;
         }
         if (created == CREATE_FAILED) return false;
@@ -44,8 +46,14 @@ bool ReplacingFile::begin(const char* target) {
 
 bool ReplacingFile::write(const uint8_t* data, uint32_t size) {
     if (!open || failed) return false;
-    if (!writeFile(file, data, size)) failed = true;
-    return !failed;
+    if (!writeFile(file, data, size)) {
+        failed = true;
+        return false;
+    }
+    // The data starts on its way to the disk while the caller makes more.
+    startWriteBack(file, written, size);
+    written += size;
+    return true;
 }
 
 bool ReplacingFile::commit() {

@@ -32,6 +32,7 @@ private:
     OsFile file;
     bool open;
     bool failed;
+    uint64_t written;  // bytes in the temporary file
     char targetPath[PATH_BYTES];
     char temporaryPath[PATH_BYTES];
 };

@@ -62,11 +62,12 @@ struct BmpLayout {
     BmpChannel channels[3];   // blue, green, red of masked words
 };
 
-// Checks the headers of file (size bytes) and describes its layout. IMG_OK,
-// IMG_NOT_BMP, IMG_BAD_HEADER, IMG_BAD_COMPRESSION, IMG_BAD_DEPTH,
+// Checks the headers of a file of size bytes and describes its layout.
+// IMG_OK, IMG_NOT_BMP, IMG_BAD_HEADER, IMG_BAD_COMPRESSION, IMG_BAD_DEPTH,
 // IMG_BAD_MASKS or IMG_DAMAGED: the order of the checks decides which cause
-// a file with several faults gets. Reads nothing outside the file.
-int readBmpLayout(const uint8_t* file, uint32_t size, BmpLayout* layout);
+// a file with several faults gets. Reads nothing outside the file, and
+// nothing beyond its first bmp::LAYOUT_BYTES: head need hold no more of it.
+int readBmpLayout(const uint8_t* head, uint32_t size, BmpLayout* layout);
 
 // The format's own name of a compression (for messages); null for a value
 // the format does not define.

@@ -57,6 +57,11 @@ const uint32_t OFFSET_CORE_BIT_COUNT = 24;
 
 const uint16_t SIGNATURE = 0x4D42;  // "BM"
 
+// The file's head: both headers at their largest (a 124-byte info header)
+// and a whole colour table of 256 four-byte entries behind them. It holds
+// everything the headers' check and the colour table lookups read.
+const uint32_t LAYOUT_BYTES = FILE_HEADER_BYTES + 124 + 256 * 4;
+
 // The bits per pixel the reader takes, the one list of them: the reader's
 // check and its table of encodings, and the batch tool's texts, go by it.
 const uint32_t DEPTHS[] = {8, 16, 24, 32};

@@ -49,7 +49,8 @@ int DibImage::decodeFileBytes() {
     if (!converted) return IMG_NO_MEMORY;
     BmpRowDecoder rows;
     rows.start(layout, fileBytes, fileByteCount);
-    if (!rows.decodeRows(0, layout.height, converted, dibStride(layout.width, 24))) {
+    rows.setSource(fileBytes, 0, fileByteCount);
+    if (rows.decodeRows(0, layout.height, converted, dibStride(layout.width, 24)) != BMP_ROWS_DONE) {
         freeBlock(converted);
         return IMG_DAMAGED;
     }

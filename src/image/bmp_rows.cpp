@@ -10,13 +10,20 @@ namespace {
 
 typedef BmpRowDecoder Decoder;
 
-// The file's bytes of image row y (row 0 at the bottom), whatever the order
-// in which the file stores its rows.
-const uint8_t* sourceRow(const Decoder& d, int32_t y) {
+// File offset of image row y (row 0 at the bottom), whatever the order in
+// which the file stores its rows.
+uint64_t sourceRowOffset(const Decoder& d, int32_t y) {
     const BmpLayout& l = *d.layout;
     const uint32_t fileRow = l.topDown ? static_cast<uint32_t>(l.height - 1 - y) : static_cast<uint32_t>(y);
-    return d.file + l.pixelOffset + static_cast<size_t>(fileRow) * l.sourceStride;
+    return l.pixelOffset + static_cast<uint64_t>(fileRow) * l.sourceStride;
 }
+
+// The window's copy of the file's byte at offset.
+const uint8_t* sourceAt(const Decoder& d, uint64_t offset) {
+    return d.window + static_cast<size_t>(offset - d.windowOffset);
+}
+
+const uint8_t* sourceRow(const Decoder& d, int32_t y) { return sourceAt(d, sourceRowOffset(d, y)); }
 
 uint8_t* bandRow(uint8_t* dst, uint32_t dstStride, int32_t firstRow, int32_t y) {
     return dst + static_cast<size_t>(y - firstRow) * dstStride;
@@ -32,7 +39,7 @@ struct Palette {
 
 Palette paletteOf(const Decoder& d) {
     const BmpLayout& l = *d.layout;
-    return {d.file + l.paletteOffset, l.paletteEntryBytes, l.paletteEntries};
+    return {d.head + l.paletteOffset, l.paletteEntryBytes, l.paletteEntries};
 }
 
 // Blue, green, red of colour-table entry index; false when the file does
@@ -106,12 +113,15 @@ bool convertMasked(Decoder& d, int32_t firstRow, int32_t endRow, uint8_t* dst, u
 }
 
 // The rows are already in the image's layout, padding included; only the
-// padding of the file's last row may be missing.
+// padding of the file's last row may be missing, and is made zero.
 bool copyRgb24(Decoder& d, int32_t firstRow, int32_t endRow, uint8_t* dst, uint32_t dstStride) {
     for (int32_t y = firstRow; y < endRow; ++y) {
-        const uint8_t* in = sourceRow(d, y);
-        const size_t available = d.size - static_cast<size_t>(in - d.file);
-        memcpy(bandRow(dst, dstStride, firstRow, y), in, available < dstStride ? available : dstStride);
+        const uint64_t at = sourceRowOffset(d, y);
+        const uint64_t available = d.size - at;
+        const size_t copied = available < dstStride ? static_cast<size_t>(available) : dstStride;
+        uint8_t* out = bandRow(dst, dstStride, firstRow, y);
+        memcpy(out, sourceAt(d, at), copied);
+        memset(out + copied, 0, dstStride - copied);
     }
     return true;
 }
@@ -145,7 +155,9 @@ bool paintRle8(Rle8Band& band, uint32_t count, const uint8_t* literal, uint32_t 
     return true;
 }
 
-bool rle8Escape(Rle8Band& band, uint8_t code) {
+// The escape code, whose operands (a delta's two bytes, an absolute run's
+// indices) follow at operands; the stream's position is past the pair.
+bool rle8Escape(Rle8Band& band, uint8_t code, const uint8_t* operands) {
     Decoder& d = *band.d;
     Decoder::Rle8Position& at = d.rle;
     const BmpLayout& l = *d.layout;
@@ -158,23 +170,27 @@ bool rle8Escape(Rle8Band& band, uint8_t code) {
         at.ended = true;
         return true;
     case 2: {  // delta
-        if (d.size - at.next < 2) return false;
-        const int64_t x = static_cast<int64_t>(at.x) + d.file[at.next];
-        const int64_t y = static_cast<int64_t>(at.y) + d.file[at.next + 1];
+        const int64_t x = static_cast<int64_t>(at.x) + operands[0];
+        const int64_t y = static_cast<int64_t>(at.y) + operands[1];
         at.next += 2;
         if (x > l.width || y >= l.height) return false;
         at.x = static_cast<int32_t>(x);
         at.y = static_cast<int32_t>(y);
         return true;
     }
-    default: {  // absolute run
-        if (d.size - at.next < code) return false;
-        const uint8_t* literal = d.file + at.next;
+    default: {  // absolute run; the padding byte may be cut by the end of the file
         const uint32_t padded = code + (code & 1u);
         at.next = d.size - at.next < padded ? d.size : at.next + padded;
-        return paintRle8(band, code, literal, 0);
+        return paintRle8(band, code, operands, 0);
     }
     }
+}
+
+// Bytes of the item whose pair is count, value: the pair and the operands
+// that an escape reads (a padding byte is not needed).
+uint32_t rle8ItemBytes(uint8_t count, uint8_t value) {
+    if (count > 0 || value < 2) return 2;
+    return value == 2 ? 4 : 2u + value;
 }
 
 // Every pixel of the band as entry 0: the first row made, then copied.
@@ -188,10 +204,19 @@ bool fillWithEntryZero(const Decoder& d, int32_t rows, uint8_t* dst, uint32_t ds
     return true;
 }
 
-bool decodeRle8(Decoder& d, int32_t firstRow, int32_t endRow, uint8_t* dst, uint32_t dstStride) {
-    if (!fillWithEntryZero(d, endRow - firstRow, dst, dstStride)) return false;
-    Rle8Band band = {&d, firstRow, endRow, dst, dstStride};
+// An item cut by the end of the window: damage when the file ends there too.
+BmpRowsResult rle8Cut(Decoder& d) {
+    if (d.windowOffset + static_cast<uint64_t>(d.windowBytes) >= d.size) return BMP_ROWS_DAMAGED;
+    d.rle.resuming = true;
+    return BMP_ROWS_NEED_BYTES;
+}
+
+BmpRowsResult decodeRle8(Decoder& d, int32_t firstRow, int32_t endRow, uint8_t* dst, uint32_t dstStride) {
     Decoder::Rle8Position& at = d.rle;
+    if (!at.resuming && !fillWithEntryZero(d, endRow - firstRow, dst, dstStride)) return BMP_ROWS_DAMAGED;
+    at.resuming = false;
+    Rle8Band band = {&d, firstRow, endRow, dst, dstStride};
+    const uint64_t windowEnd = d.windowOffset + static_cast<uint64_t>(d.windowBytes);
     // The last band reads on to the end, so that what follows the last row
     // is checked too.
     const bool lastBand = endRow == d.layout->height;
@@ -200,22 +225,23 @@ bool decodeRle8(Decoder& d, int32_t firstRow, int32_t endRow, uint8_t* dst, uint
             at.ended = true;  // the data ends without an end-of-picture escape
             break;
         }
-        if (d.size - at.next < 2) return false;
-        const uint8_t count = d.file[at.next];
-        const uint8_t value = d.file[at.next + 1];
+        const uint64_t available = windowEnd > at.next ? windowEnd - at.next : 0;
+        if (available < 2) return rle8Cut(d);
+        const uint8_t* pair = sourceAt(d, at.next);
+        if (available < rle8ItemBytes(pair[0], pair[1])) return rle8Cut(d);
         at.next += 2;
-        const bool ok = count > 0 ? paintRle8(band, count, nullptr, value) : rle8Escape(band, value);
-        if (!ok) return false;
+        const bool ok = pair[0] > 0 ? paintRle8(band, pair[0], nullptr, pair[1]) : rle8Escape(band, pair[1], pair + 2);
+        if (!ok) return BMP_ROWS_DAMAGED;
     }
-    return true;
+    return BMP_ROWS_DONE;
 }
 
 typedef bool (*BandConversion)(Decoder&, int32_t, int32_t, uint8_t*, uint32_t);
 
-// Indexed by BmpEncoding.
+// Indexed by BmpEncoding; RLE8, which may stop for more bytes, has its own.
 const BandConversion CONVERSIONS[] = {
     convertPalette8,  // BMP_PALETTE8
-    decodeRle8,       // BMP_RLE8
+    nullptr,          // BMP_RLE8: decodeRle8
     convertMasked<2>, // BMP_MASKS16
     copyRgb24,        // BMP_RGB24
     convertMasked<4>, // BMP_MASKS32
@@ -223,13 +249,23 @@ const BandConversion CONVERSIONS[] = {
 
 }  // namespace
 
-void BmpRowDecoder::start(const BmpLayout& checked, const uint8_t* bytes, uint32_t byteCount) {
+void BmpRowDecoder::start(const BmpLayout& checked, const uint8_t* fileHead, uint32_t fileSize) {
     layout = &checked;
-    file = bytes;
-    size = byteCount;
-    rle = {checked.pixelOffset, 0, 0, false};
+    head = fileHead;
+    size = fileSize;
+    window = nullptr;
+    windowOffset = 0;
+    windowBytes = 0;
+    rle = {checked.pixelOffset, 0, 0, false, false};
 }
 
-bool BmpRowDecoder::decodeRows(int32_t firstRow, int32_t endRow, uint8_t* dst, uint32_t dstStride) {
-    return CONVERSIONS[layout->encoding](*this, firstRow, endRow, dst, dstStride);
+void BmpRowDecoder::setSource(const uint8_t* bytes, uint32_t offset, uint32_t count) {
+    window = bytes;
+    windowOffset = offset;
+    windowBytes = count;
+}
+
+BmpRowsResult BmpRowDecoder::decodeRows(int32_t firstRow, int32_t endRow, uint8_t* dst, uint32_t dstStride) {
+    if (layout->encoding == BMP_RLE8) return decodeRle8(*this, firstRow, endRow, dst, dstStride);
+    return CONVERSIONS[layout->encoding](*this, firstRow, endRow, dst, dstStride) ? BMP_ROWS_DONE : BMP_ROWS_DAMAGED;
 }

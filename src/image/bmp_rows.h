@@ -1,26 +1,53 @@
 // Converts the pixel data that a BmpLayout describes into the image's 24-bit
 // bottom-up rows, a band of rows at a time, so that a caller can work
-// through a picture band by band. Bands come bottom row first, each one
-// starting where the last one ended (an RLE8 stream is only read forwards).
+// through a picture band by band without holding the whole file. Bands come
+// bottom row first, each one starting where the last one ended (an RLE8
+// stream is only read forwards).
+//
+// The decoder reads the colour table from the file's head and the pixel
+// data from a source window: some bytes of the file, from a given offset.
+// A caller holding the whole file makes the window the whole file.
+//
+//   BmpRowDecoder rows;
+//   rows.start(layout, head, fileSize);
+//   rows.setSource(bytes, offset, count);  // the band's rows (or, for RLE8, the stream from rle.next)
+//   result = rows.decodeRows(first, end, dst, dstStride);
+//   // BMP_ROWS_NEED_BYTES (RLE8 only): setSource from rle.next on, and decode the same band again
 #pragma once
 
 #include <cstdint>
 
 #include "image/bmp_header.h"
 
+enum BmpRowsResult {
+    BMP_ROWS_DONE,
+    BMP_ROWS_DAMAGED,     // see decodeRows
+    BMP_ROWS_NEED_BYTES,  // the window ends before the band does (RLE8)
+};
+
 class BmpRowDecoder {
 public:
-    // Set-up: the checked layout of file (size bytes), read from its first
-    // band on. The decoder keeps pointers to both.
-    void start(const BmpLayout& layout, const uint8_t* file, uint32_t size);
+    // Set-up: the checked layout of a file of fileSize bytes whose first
+    // bytes are at head, at least through its colour table (bmp::LAYOUT_BYTES
+    // hold every one). The decoder keeps pointers to both.
+    void start(const BmpLayout& layout, const uint8_t* head, uint32_t fileSize);
+
+    // The file's bytes offset .. offset + count - 1 at bytes, which the next
+    // decodeRows reads. For uncompressed data the window holds every row of
+    // the band, as far as the file does; bytes of a row beyond the end of
+    // the file are never read.
+    void setSource(const uint8_t* bytes, uint32_t offset, uint32_t count);
 
     // Rows firstRow .. endRow - 1 of the image (row 0 is the bottom one)
     // into dst, which holds endRow - firstRow rows of dstStride bytes. Row
     // padding is left as it is in dst, except for 24-bit files, whose rows
-    // are copied with the file's own padding. False for a damaged file: a
-    // palette index whose entry lies beyond the file, an RLE8 run or delta
-    // that leaves the picture, or a read past the file.
-    bool decodeRows(int32_t firstRow, int32_t endRow, uint8_t* dst, uint32_t dstStride);
+    // are copied with the file's own padding (zero where the file ends).
+    // BMP_ROWS_DAMAGED for a damaged file: a palette index whose entry lies
+    // beyond the file, an RLE8 run or delta that leaves the picture, or a
+    // read past the file. BMP_ROWS_NEED_BYTES when an RLE8 pair lies partly
+    // beyond a window that ends before the file does: the rows decoded so far
+    // are kept, and the same call with a window from rle.next on goes on.
+    BmpRowsResult decodeRows(int32_t firstRow, int32_t endRow, uint8_t* dst, uint32_t dstStride);
 
     // Where an RLE8 stream stands between bands.
     struct Rle8Position {
@@ -28,10 +55,14 @@ public:
         int32_t x;
         int32_t y;      // image row, bottom row 0
         bool ended;     // end of picture, or the end of the file at a pair
+        bool resuming;  // the band was begun and waits for more bytes
     };
 
     const BmpLayout* layout;
-    const uint8_t* file;
-    uint32_t size;
+    const uint8_t* head;
+    uint32_t size;  // of the whole file
+    const uint8_t* window;
+    uint32_t windowOffset;
+    uint32_t windowBytes;
     Rle8Position rle;
 };

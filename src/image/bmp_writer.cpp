@@ -4,12 +4,11 @@
 // write that fails midway leaves the old file in place.
 #include "common/replacing_file.h"
 #include "common/result_codes.h"
-#include "image/bmp_layout.h"
+#include "image/bmp_writer.h"
 #include "image/dib_image.h"
 
-namespace {
-
-void fillHeaders(uint8_t* header, int32_t width, int32_t height, uint32_t pixelBytes) {
+void fillBmpHeaders(uint8_t* header, int32_t width, int32_t height) {
+    const uint32_t pixelBytes = dibStride(width, 24) * static_cast<uint32_t>(height);
     bmp::writeLe16(header + bmp::OFFSET_TYPE, bmp::SIGNATURE);
     bmp::writeLe32(header + bmp::OFFSET_FILE_SIZE, pixelBytes + bmp::HEADERS_BYTES + bmp::TRAILER_BYTES);
     bmp::writeLe32(header + bmp::OFFSET_PIXELS, bmp::HEADERS_BYTES);
@@ -20,14 +19,12 @@ void fillHeaders(uint8_t* header, int32_t width, int32_t height, uint32_t pixelB
     bmp::writeLe16(header + bmp::OFFSET_BIT_COUNT, 24);
 }
 
-}  // namespace
-
 int DibImage::save(const char* path) const {
     if (!pixels) return IMG_NO_DATA;
     const uint32_t rowBytes = dibStride(width, 24) * static_cast<uint32_t>(height);
 
     uint8_t header[bmp::HEADERS_BYTES] = {};
-    fillHeaders(header, width, height, rowBytes);
+    fillBmpHeaders(header, width, height);
     const uint8_t trailer[bmp::TRAILER_BYTES] = {};
 
     ReplacingFile out;

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,7 +97,7 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
     close(outPipe[1]);
     close(errPipe[1]);
     if (terminalChildSide >= 0) close(terminalChildSide);
-    ChildResult result{-1, "", ""};
+    ChildResult result{-1, "", "", 0};
     if (terminal >= 0) {
         close(errPipe[0]);
         collect(outPipe[0], terminal, &result);
@@ -107,7 +108,9 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
     }
     close(outPipe[0]);
     int status = 0;
-    waitpid(child, &status, 0);
+    struct rusage usage = {};
+    wait4(child, &status, 0, &usage);
+    result.peakResidentBytes = static_cast<unsigned long>(usage.ru_maxrss) * 1024;
     if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
     return result;
 }

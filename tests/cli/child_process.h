@@ -17,6 +17,7 @@ struct ChildResult {
     int exitStatus;  // -1 when the child did not exit normally
     std::string out;
     std::string err;
+    unsigned long peakResidentBytes;  // the child's largest resident set (under an emulator, the emulator's)
 };
 
 // False where the child runs under an emulator that keeps memory limits

@@ -263,49 +263,39 @@ TEST(CliProgram, AFileThatCannotBeOpenedIsNamed) {
     }
 }
 
-// The address-space limit makes the allocations fail for real: 64 MiB
-// leave room for the program and the two 12 MiB buffers of a 2000 × 2000
-// picture (the adjustment keeps no HSV records: see the next test) but not
-// for the second 37 MiB buffer of a 3500 × 3500 one, adjusted or not.
+// The address-space limit makes the allocations fail for real: 12 MiB
+// leave room for the program but not for the buffers of the bands in
+// flight of a picture larger than them, adjusted or not.
 TEST(CliProgram, RunningOutOfMemorySaysSo) {
     if (!addressSpaceLimitsApply()) GTEST_SKIP() << "the emulator does not apply memory limits";
-    struct Case {
-        int32_t side;
-        Settings settings;
-        std::string cause;
-    } cases[] = {
-        {3500, TURN_120, "out of memory"},
-        {3500, NO_ADJUSTMENT, "out of memory"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.side);
+    for (const Settings& settings : {TURN_120, NO_ADJUSTMENT}) {
+        SCOPED_TRACE(settings.adjustment.on);
         TempDir dir;
-        writeBytes(dir.file("big.bmp"), largeBmp24(c.side));
+        writeBytes(dir.file("big.bmp"), largeBmp24(4000));
         ChildLimits limits;
-        limits.addressSpaceBytes = 64ul << 20;
-        const std::vector<std::string> args = withSettings(c.settings, {"-j", "1", dir.file("big.bmp"), "-o", dir.file("out.bmp")});
+        limits.addressSpaceBytes = 12ul << 20;
+        const std::vector<std::string> args = withSettings(settings, {"-j", "1", dir.file("big.bmp"), "-o", dir.file("out.bmp")});
         ChildResult r = cli(args, limits);
         EXPECT_EQ(r.exitStatus, 1);
-        EXPECT_TRUE(contains(r.err, dir.file("big.bmp") + ": " + c.cause)) << r.err;
+        EXPECT_TRUE(contains(r.err, dir.file("big.bmp") + ": out of memory")) << r.err;
         EXPECT_FALSE(fileExists(dir.file("out.bmp")));
         // Without the limit the same command succeeds.
         EXPECT_EQ(cli(args).exitStatus, 0);
     }
 }
 
-// The adjustment needs no memory beyond the picture's two buffers: under the
-// same 64 MiB an adjusted 2000 × 2000 picture is written, as the program
-// would write it.
-TEST(CliProgram, AdjustingNeedsNoMemoryBeyondThePicture) {
-    if (!addressSpaceLimitsApply()) GTEST_SKIP() << "the emulator does not apply memory limits";
+// A picture goes through in bands: one of 108 MB is written, as the program
+// would write it, while the tool's resident memory stays under 64 MiB. The
+// test holds no picture while the tool runs, as the child's peak counts
+// what it had from its parent before it started the tool.
+TEST(CliProgram, APictureLargerThanTheMemoryBoundStreams) {
+    if (!addressSpaceLimitsApply()) GTEST_SKIP() << "under the emulator the resident memory is the emulator's";
     TempDir dir;
-    const Bytes input = largeBmp24(2000);
-    writeBytes(dir.file("big.bmp"), input);
-    ChildLimits limits;
-    limits.addressSpaceBytes = 64ul << 20;
-    ChildResult r = cli(withSettings(TURN_120, {"-j", "1", dir.file("big.bmp"), "-o", dir.file("out.bmp")}), limits);
+    writeBytes(dir.file("big.bmp"), largeBmp24(6000));
+    ChildResult r = cli(withSettings(TURN_120, {"-j", "1", dir.file("big.bmp"), "-o", dir.file("out.bmp")}));
     EXPECT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_EQ(readBytes(dir.file("out.bmp")), programOutput(input, TURN_120.adjustment));
+    EXPECT_LT(r.peakResidentBytes, 64ul << 20);
+    EXPECT_EQ(readBytes(dir.file("out.bmp")), programOutput(readBytes(dir.file("big.bmp")), TURN_120.adjustment));
 }
 
 TEST(CliProgram, AnOutputThatCannotBeWrittenIsNamed) {

@@ -1,0 +1,56 @@
+#include "cli/band_plan.h"
+
+#include "image/dib_image.h"
+
+namespace {
+
+// Bands below this size cost more in hand-overs than they give in overlap.
+const uint32_t SMALL_BAND_BYTES = 256u << 10;
+// Bands per conversion thread, so that threads that finish early find more.
+const int32_t BANDS_PER_THREAD = 4;
+
+BandReading readingFor(const BmpLayout& layout) {
+    if (layout.encoding == BMP_RLE8) return BAND_READ_RLE8;
+    if (layout.encoding == BMP_RGB24 && !layout.topDown) return BAND_READ_DIRECT;
+    return BAND_READ_ROWS;
+}
+
+int32_t ceilDiv(int64_t a, int64_t b) { return static_cast<int32_t>((a + b - 1) / b); }
+
+uint32_t chunkBytesFor(BandReading reading, uint32_t asked) {
+    if (reading != BAND_READ_RLE8) return 0;
+    if (asked == 0) return RLE8_CHUNK_BYTES;
+    return asked > RLE8_LEAST_CHUNK_BYTES ? asked : RLE8_LEAST_CHUNK_BYTES;
+}
+
+}  // namespace
+
+BandPlan planBands(const BmpLayout& layout, const StreamSettings& settings) {
+    const uint32_t memoryBytes = settings.memoryBytes;
+    const unsigned threads = settings.threads > 0 ? settings.threads : 1;
+    const int32_t maxBandRows = settings.maxBandRows;
+    BandPlan plan = {};
+    plan.reading = readingFor(layout);
+    plan.chunkBytes = chunkBytesFor(plan.reading, settings.rle8ChunkBytes);
+    const uint64_t pixelRow = dibStride(layout.width, 24);
+    const uint64_t sourceRow = plan.reading == BAND_READ_ROWS ? layout.sourceStride : 0;
+    const unsigned slots = threads + 2;
+    const uint64_t perSlot = (memoryBytes > plan.chunkBytes ? memoryBytes - plan.chunkBytes : 0) / slots;
+
+    int64_t rows = ceilDiv(layout.height, static_cast<int64_t>(threads) * BANDS_PER_THREAD);
+    const int64_t smallest = ceilDiv(SMALL_BAND_BYTES, static_cast<int64_t>(pixelRow));
+    if (rows < smallest) rows = smallest;
+    const int64_t fitting = static_cast<int64_t>(perSlot / (pixelRow + sourceRow));
+    if (rows > fitting) rows = fitting;
+    if (maxBandRows > 0 && rows > maxBandRows) rows = maxBandRows;
+    if (rows > layout.height) rows = layout.height;
+    if (rows < 1) rows = 1;
+
+    plan.bandRows = static_cast<int32_t>(rows);
+    plan.bands = ceilDiv(layout.height, rows);
+    plan.threads = threads < static_cast<unsigned>(plan.bands) ? threads : static_cast<unsigned>(plan.bands);
+    plan.slots = plan.threads + 2;
+    plan.sourceBytes = static_cast<uint32_t>(sourceRow * static_cast<uint64_t>(rows));
+    plan.pixelBytes = static_cast<uint32_t>(pixelRow * static_cast<uint64_t>(rows));
+    return plan;
+}

@@ -1,0 +1,346 @@
+#include "cli/picture_stream.h"
+
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "cli/band_plan.h"
+#include "colour/hsv_shift.h"
+#include "colour/rgb_shift.h"
+#include "common/replacing_file.h"
+#include "common/result_codes.h"
+#include "image/bmp_rows.h"
+#include "image/bmp_writer.h"
+#include "image/dib_image.h"
+
+namespace {
+
+// A band's way through the pipeline: the reader fills a free slot, a
+// conversion thread takes it, the writer writes it and frees it.
+enum SlotState { SLOT_FREE, SLOT_READ, SLOT_CONVERTING, SLOT_CONVERTED };
+
+struct Slot {
+    uint8_t* source;  // the band's file rows (BAND_READ_ROWS)
+    uint8_t* pixels;  // the band's 24-bit rows
+    uint32_t sourceOffset;
+    uint32_t sourceBytes;
+    int32_t band;
+    SlotState state;
+};
+
+struct Pipeline {
+    const PictureStream* picture;
+    OsFile input;
+    BandPlan plan;
+    bool adjust;
+    HsvShift shift;
+    ReplacingFile* out;
+    std::vector<Slot> slots;
+    uint8_t* chunk;           // BAND_READ_RLE8: the stream's bytes at hand
+    BmpRowDecoder rle;        // BAND_READ_RLE8: where the stream stands
+
+    std::mutex lock;
+    std::condition_variable changed;
+    int32_t nextConversion;   // the next band a conversion thread takes
+    int failure;              // IMG_OK while all goes well
+    bool stopping;            // every thread leaves at its next wait
+};
+
+const BmpLayout& layoutOf(const Pipeline& p) { return p.picture->layout; }
+uint32_t pixelStride(const Pipeline& p) { return dibStride(layoutOf(p).width, 24); }
+int32_t firstRowOf(const Pipeline& p, int32_t band) { return band * p.plan.bandRows; }
+int32_t endRowOf(const Pipeline& p, int32_t band) {
+    const int32_t end = firstRowOf(p, band) + p.plan.bandRows;
+    return end < layoutOf(p).height ? end : layoutOf(p).height;
+}
+Slot& slotOf(Pipeline& p, int32_t band) { return p.slots[static_cast<size_t>(band) % p.slots.size()]; }
+
+// Bytes from offset on, as far as the file goes; the rest of dest is made
+// zero (the padding of a last row that the file leaves out, or a file that
+// shrank while it was read, as DibImage's load leaves it).
+void readZeroFilled(OsFile input, uint64_t offset, uint8_t* dest, uint32_t count) {
+    const uint32_t got = readFileAt(input, offset, dest, count);
+    memset(dest + got, 0, count - got);
+}
+
+// The decoder of one band's own source window.
+BmpRowDecoder bandDecoder(const Pipeline& p, const Slot& slot) {
+    BmpRowDecoder rows;
+    rows.start(layoutOf(p), p.picture->head, p.picture->fileSize);
+    rows.setSource(slot.source, slot.sourceOffset, slot.sourceBytes);
+    return rows;
+}
+
+// The file rows of the band, which lie together in the file: from its top
+// row back for a top-down file.
+void readSourceRows(Pipeline& p, Slot& slot, int32_t first, int32_t end) {
+    const BmpLayout& l = layoutOf(p);
+    const uint32_t lowestFileRow = static_cast<uint32_t>(l.topDown ? l.height - end : first);
+    const uint64_t offset = l.pixelOffset + static_cast<uint64_t>(lowestFileRow) * l.sourceStride;
+    const uint64_t inFile = p.picture->fileSize - offset;
+    const uint64_t wanted = static_cast<uint64_t>(end - first) * l.sourceStride;
+    slot.sourceOffset = static_cast<uint32_t>(offset);
+    slot.sourceBytes = static_cast<uint32_t>(wanted < inFile ? wanted : inFile);
+    readZeroFilled(p.input, offset, slot.source, slot.sourceBytes);
+}
+
+// Decodes the RLE8 stream into the band, reading chunks as it needs them.
+// A chunk holds any one item; a stream that cannot go on after a fresh
+// chunk belongs to a file that shrank while it was read.
+int decodeRle8Band(Pipeline& p, Slot& slot, int32_t first, int32_t end) {
+    uint32_t refilledAt = 0;
+    bool refilled = false;
+    for (;;) {
+        const BmpRowsResult result = p.rle.decodeRows(first, end, slot.pixels, pixelStride(p));
+        if (result == BMP_ROWS_DONE) return IMG_OK;
+        if (result == BMP_ROWS_DAMAGED) return IMG_DAMAGED;
+        const uint32_t at = p.rle.rle.next;
+        if (refilled && at == refilledAt) return IMG_DAMAGED;
+        const uint32_t left = p.picture->fileSize - at;
+        const uint32_t got = readFileAt(p.input, at, p.chunk, left < p.plan.chunkBytes ? left : p.plan.chunkBytes);
+        p.rle.setSource(p.chunk, at, got);
+        refilled = true;
+        refilledAt = at;
+    }
+}
+
+int readBand(Pipeline& p, Slot& slot, int32_t band) {
+    const int32_t first = firstRowOf(p, band), end = endRowOf(p, band);
+    switch (p.plan.reading) {
+    case BAND_READ_DIRECT: {
+        const BmpLayout& l = layoutOf(p);
+        readZeroFilled(p.input, l.pixelOffset + static_cast<uint64_t>(first) * l.sourceStride, slot.pixels,
+                       static_cast<uint32_t>(end - first) * pixelStride(p));
+        return IMG_OK;
+    }
+    case BAND_READ_ROWS: readSourceRows(p, slot, first, end); return IMG_OK;
+    case BAND_READ_RLE8: return decodeRle8Band(p, slot, first, end);
+    }
+    return IMG_DAMAGED;
+}
+
+// The band's 24-bit rows (unless the reading made them) and the adjustment
+// of each of their pixels, row padding untouched.
+int convertBand(Pipeline& p, Slot& slot, int32_t band) {
+    const int32_t first = firstRowOf(p, band), end = endRowOf(p, band);
+    const uint32_t stride = pixelStride(p);
+    if (p.plan.reading == BAND_READ_ROWS) {
+        BmpRowDecoder rows = bandDecoder(p, slot);
+        if (rows.decodeRows(first, end, slot.pixels, stride) != BMP_ROWS_DONE) return IMG_DAMAGED;
+    }
+    if (p.adjust) {
+        const uint32_t width = static_cast<uint32_t>(layoutOf(p).width);
+        for (int32_t r = 0; r < end - first; ++r) shiftRgbRow(slot.pixels + static_cast<size_t>(r) * stride, width, p.shift);
+    }
+    return IMG_OK;
+}
+
+int writeBand(Pipeline& p, const Slot& slot, int32_t band) {
+    const uint32_t bytes = static_cast<uint32_t>(endRowOf(p, band) - firstRowOf(p, band)) * pixelStride(p);
+    return p.out->write(slot.pixels, bytes) ? IMG_OK : IMG_FILE_ERROR;
+}
+
+int writeHeaders(Pipeline& p) {
+    uint8_t header[bmp::HEADERS_BYTES] = {};
+    fillBmpHeaders(header, layoutOf(p).width, layoutOf(p).height);
+    return p.out->write(header, sizeof header) ? IMG_OK : IMG_FILE_ERROR;
+}
+
+int writeTrailer(Pipeline& p) {
+    const uint8_t trailer[bmp::TRAILER_BYTES] = {};
+    return p.out->write(trailer, sizeof trailer) ? IMG_OK : IMG_FILE_ERROR;
+}
+
+// Under the lock: the first failure is the one reported.
+void noteResult(Pipeline& p, int result) {
+    if (result != IMG_OK && p.failure == IMG_OK) {
+        p.failure = result;
+        p.stopping = true;
+    }
+}
+
+// Hands slot on in state next, or records the failure that stops every thread.
+void finishStep(Pipeline& p, Slot& slot, int result, SlotState next) {
+    std::lock_guard<std::mutex> held(p.lock);
+    noteResult(p, result);
+    slot.state = next;
+    p.changed.notify_all();
+}
+
+// Waits under held until ready() or the pipeline stops; false when it stops.
+template <typename Ready>
+bool waitFor(Pipeline& p, std::unique_lock<std::mutex>& held, Ready ready) {
+    p.changed.wait(held, [&] { return p.stopping || ready(); });
+    return !p.stopping;
+}
+
+void readAll(Pipeline* p) {
+    for (int32_t band = 0; band < p->plan.bands; ++band) {
+        Slot& slot = slotOf(*p, band);
+        {
+            std::unique_lock<std::mutex> held(p->lock);
+            if (!waitFor(*p, held, [&] { return slot.state == SLOT_FREE; })) return;
+            slot.band = band;
+        }
+        const int result = readBand(*p, slot, band);
+        finishStep(*p, slot, result, SLOT_READ);
+    }
+}
+
+void convertAll(Pipeline* p) {
+    for (;;) {
+        int32_t band;
+        {
+            std::unique_lock<std::mutex> held(p->lock);
+            const bool going = waitFor(*p, held, [&] {
+                if (p->nextConversion == p->plan.bands) return true;
+                const Slot& next = slotOf(*p, p->nextConversion);
+                return next.state == SLOT_READ && next.band == p->nextConversion;
+            });
+            if (!going || p->nextConversion == p->plan.bands) return;
+            band = p->nextConversion++;
+            slotOf(*p, band).state = SLOT_CONVERTING;
+        }
+        Slot& slot = slotOf(*p, band);
+        finishStep(*p, slot, convertBand(*p, slot, band), SLOT_CONVERTED);
+    }
+}
+
+void writeAll(Pipeline* p) {
+    int result = IMG_OK;
+    for (int32_t band = 0; band < p->plan.bands && result == IMG_OK; ++band) {
+        Slot& slot = slotOf(*p, band);
+        {
+            std::unique_lock<std::mutex> held(p->lock);
+            if (!waitFor(*p, held, [&] { return slot.state == SLOT_CONVERTED && slot.band == band; })) return;
+        }
+        result = writeBand(*p, slot, band);
+        finishStep(*p, slot, result, SLOT_FREE);
+    }
+    if (result == IMG_OK) result = writeTrailer(*p);
+    std::lock_guard<std::mutex> held(p->lock);
+    noteResult(*p, result);
+}
+
+// Each band read, converted and written in turn on this thread: for a
+// system that gives no threads.
+void runSerially(Pipeline& p) {
+    Slot& slot = p.slots[0];
+    int result = IMG_OK;
+    for (int32_t band = 0; band < p.plan.bands && result == IMG_OK; ++band) {
+        result = readBand(p, slot, band);
+        if (result == IMG_OK) result = convertBand(p, slot, band);
+        if (result == IMG_OK) result = writeBand(p, slot, band);
+    }
+    if (result == IMG_OK) result = writeTrailer(p);
+    p.failure = result;
+}
+
+// Starts the writer and the conversion threads and reads on this one, once
+// the headers are written. When
+// the system gives no writer or no conversion thread, those that started
+// are stopped and the picture goes through serially instead.
+void runPipeline(Pipeline& p) {
+    p.failure = writeHeaders(p);
+    if (p.failure != IMG_OK) return;
+    std::vector<std::thread> threads;
+    bool started = true;
+    try {
+        threads.emplace_back(writeAll, &p);
+        for (unsigned i = 0; i < p.plan.threads; ++i) threads.emplace_back(convertAll, &p);
+    } catch (const std::system_error&) {
+        started = threads.size() >= 2;
+    }
+    if (started) {
+        readAll(&p);
+    } else {
+        std::lock_guard<std::mutex> held(p.lock);
+        p.stopping = true;
+        p.changed.notify_all();
+    }
+    for (std::thread& thread : threads) thread.join();
+    if (!started) runSerially(p);
+}
+
+void freeBuffers(Pipeline& p) {
+    for (Slot& slot : p.slots) {
+        freeBlock(slot.source);
+        freeBlock(slot.pixels);
+    }
+    p.slots.clear();
+    freeBlock(p.chunk);
+    p.chunk = nullptr;
+}
+
+bool allocateBuffers(Pipeline& p) {
+    p.slots.assign(p.plan.slots, Slot{nullptr, nullptr, 0, 0, -1, SLOT_FREE});
+    bool ok = true;
+    for (Slot& slot : p.slots) {
+        slot.pixels = allocZeroed(p.plan.pixelBytes);
+        if (p.plan.sourceBytes) slot.source = allocZeroed(p.plan.sourceBytes);
+        ok = ok && slot.pixels && (slot.source || !p.plan.sourceBytes);
+    }
+    if (p.plan.chunkBytes) {
+        p.chunk = allocZeroed(p.plan.chunkBytes);
+        ok = ok && p.chunk;
+    }
+    return ok;
+}
+
+}  // namespace
+
+PictureStream::PictureStream() : head{}, headBytes(0), fileSize(0), layout(), input{0}, inputOpen(false) {}
+
+int PictureStream::open(const char* path) {
+    release();
+    uint64_t size = 0;
+    if (!openForRead(path, &input, &size)) return IMG_FILE_ERROR;
+    inputOpen = true;
+    if (size > 0xFFFFFFFFu) return IMG_DAMAGED;
+    fileSize = static_cast<uint32_t>(size);
+    const uint32_t wanted = fileSize < bmp::LAYOUT_BYTES ? fileSize : bmp::LAYOUT_BYTES;
+    // A short read leaves the missing bytes zero, as DibImage's load does.
+    memset(head, 0, sizeof head);
+    readFile(input, head, wanted);
+    headBytes = wanted;
+    return readBmpLayout(head, fileSize, &layout);
+}
+
+int PictureStream::convert(const char* outputPath, const Adjustment& adjustment, const StreamSettings& settings) {
+    Pipeline p;
+    p.picture = this;
+    p.input = input;
+    p.plan = planBands(layout, settings);
+    p.adjust = adjustment.on;
+    p.shift = makeHsvShift(adjustment.hue, adjustment.saturation, adjustment.value);
+    p.chunk = nullptr;
+    p.rle.start(layout, head, fileSize);
+    p.nextConversion = 0;
+    p.failure = IMG_OK;
+    p.stopping = false;
+    if (!allocateBuffers(p)) {
+        freeBuffers(p);
+        return IMG_NO_MEMORY;
+    }
+    ReplacingFile out;
+    p.out = &out;
+    if (!out.begin(outputPath)) {
+        freeBuffers(p);
+        return IMG_FILE_ERROR;
+    }
+    runPipeline(p);
+    freeBuffers(p);
+    if (p.failure != IMG_OK) {
+        out.abandon();
+        return p.failure;
+    }
+    return out.commit() ? IMG_OK : IMG_FILE_ERROR;
+}
+
+void PictureStream::release() {
+    if (inputOpen) closeFile(input);
+    inputOpen = false;
+}

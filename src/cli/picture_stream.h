@@ -1,0 +1,53 @@
+// One picture through the batch tool a band of rows at a time, so that its
+// memory stays bounded whatever its size: the calling thread reads bands,
+// conversion threads make their 24-bit rows and adjust them, and a writer
+// thread writes them in order, all at once (band_plan.h says how many bands
+// are in flight). The output is byte for byte the file DibImage's load,
+// the adjustment and DibImage::save give.
+//
+//   PictureStream picture;
+//   if (picture.open(input) == IMG_OK) result = picture.convert(output, adjustment, settings);
+//   picture.release();
+#pragma once
+
+#include <cstdint>
+
+#include "cli/band_plan.h"
+#include "colour/adjustment.h"
+#include "common/os.h"
+#include "image/bmp_header.h"
+#include "image/bmp_layout.h"
+
+// The buffers of one picture's bands in flight: with the rest of the process
+// a picture stays within 64 MiB.
+const uint32_t STREAM_MEMORY_BYTES = 48u << 20;
+
+class PictureStream {
+public:
+    PictureStream();
+
+    // Opens the file at path and checks its headers. IMG_OK, IMG_FILE_ERROR,
+    // or a refusal from readBmpLayout (bmp_header.h), also IMG_DAMAGED for a
+    // file larger than 4 GiB; head, headBytes and fileSize then hold what
+    // was read, for the message.
+    int open(const char* path);
+
+    // Writes the open picture, converted and adjusted, to outputPath through
+    // a temporary file beside it, which takes its place only once complete.
+    // IMG_OK; IMG_DAMAGED for pixel data that names what the file does not
+    // hold; IMG_NO_MEMORY; IMG_FILE_ERROR when the output cannot be written.
+    // On failure an existing output is as it was.
+    int convert(const char* outputPath, const Adjustment& adjustment, const StreamSettings& settings);
+
+    // Closes the input. Safe when nothing is open and more than once.
+    void release();
+
+    uint8_t head[bmp::LAYOUT_BYTES];  // the file's first headBytes bytes
+    uint32_t headBytes;
+    uint32_t fileSize;
+    BmpLayout layout;  // valid once open gave IMG_OK
+
+private:
+    OsFile input;
+    bool inputOpen;
+};

@@ -1,0 +1,161 @@
+// The batch tool's streamed conversion against the program's own pipeline
+// (load the whole file, adjust, save): the same bytes for every variant the
+// reader takes, whatever the cut into bands, the number of threads or, for
+// RLE8, where the chunks of the stream end.
+#include <gtest/gtest.h>
+
+#include "cli/picture_stream.h"
+#include "common/result_codes.h"
+#include "image/dib_image.h"
+#include "support/bmp_variants.h"
+#include "support/program_pipeline.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const Adjustment TURN = {true, 120, -30, 20};
+const Adjustment NONE = {};
+
+// What the program saves for input: RC_DONE's file, or empty when it
+// refuses the input.
+Bytes programSaves(TempDir& dir, const Bytes& input, const Adjustment& adjustment) {
+    writeBytes(dir.file("program-in.bmp"), input);
+    ProgramPipeline program;
+    Bytes saved;
+    if (program.load(dir.file("program-in.bmp").c_str()) == RC_DONE &&
+        program.applyInSteps(adjustment) == RC_DONE &&
+        program.image.save(dir.file("program-out.bmp").c_str()) == IMG_OK)
+        saved = readBytes(dir.file("program-out.bmp"));
+    program.release();
+    return saved;
+}
+
+// The streamed conversion's result code, and its output in out.
+int streamed(TempDir& dir, const Bytes& input, const Adjustment& adjustment, const StreamSettings& settings,
+             Bytes* out) {
+    writeBytes(dir.file("in.bmp"), input);
+    PictureStream picture;
+    int result = picture.open(dir.file("in.bmp").c_str());
+    if (result == IMG_OK) result = picture.convert(dir.file("out.bmp").c_str(), adjustment, settings);
+    picture.release();
+    out->clear();
+    if (result == IMG_OK) *out = readBytes(dir.file("out.bmp"));
+    return result;
+}
+
+// Cuts from one row a band on one thread to whole pictures on several.
+const StreamSettings CUTS[] = {
+    {STREAM_MEMORY_BYTES, 1, 1, 0},
+    {STREAM_MEMORY_BYTES, 3, 1, 0},
+    {STREAM_MEMORY_BYTES, 2, 2, 0},
+    {STREAM_MEMORY_BYTES, 3, 0, 0},
+};
+
+void expectStreamedAsSaved(const Bytes& input) {
+    TempDir dir;
+    for (const Adjustment& adjustment : {TURN, NONE}) {
+        const Bytes expected = programSaves(dir, input, adjustment);
+        ASSERT_FALSE(expected.empty());
+        for (const StreamSettings& cut : CUTS) {
+            SCOPED_TRACE(testing::Message() << "threads " << cut.threads << ", rows " << cut.maxBandRows
+                                            << ", adjusted " << adjustment.on);
+            Bytes out;
+            ASSERT_EQ(streamed(dir, input, adjustment, cut, &out), IMG_OK);
+            EXPECT_EQ(out, expected);
+        }
+    }
+}
+
+TEST(PictureStream, EveryVariantStreamsAsTheProgramSavesIt) {
+    for (const BmpVariant& v : BMP_VARIANTS) {
+        SCOPED_TRACE(v.name);
+        expectStreamedAsSaved(writeVariant(v));
+    }
+}
+
+// Rows of varied bytes, their padding too: 24-bit files keep theirs.
+Bytes variedRows(int32_t width, int32_t height, uint16_t bits) {
+    Bytes rows(static_cast<size_t>(dibStride(width, bits)) * height);
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>(i * 37 + i / 7);
+    return rows;
+}
+
+// Widths whose rows end on every byte of their padding, at every depth,
+// bottom-up and top-down (an 8-bit row indexes a table of 256 grey entries).
+TEST(PictureStream, OddWidthsStreamAsTheProgramSavesThem) {
+    Bytes greys;
+    for (int i = 0; i < 256; ++i) greys.insert(greys.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(i / 2), 0});
+    for (uint16_t bits : {8, 16, 24, 32}) {
+        for (int32_t width : {1, 2, 3, 5, 7}) {
+            for (bool topDown : {false, true}) {
+                SCOPED_TRACE(testing::Message() << bits << " bits, width " << width << (topDown ? ", top-down" : ""));
+                const int32_t height = 5;
+                Bytes file = bmpFile(width, height, bits, bits == 8 ? greys : Bytes(),
+                                     variedRows(width, height, bits));
+                if (topDown) putLe32(file, 22, static_cast<uint32_t>(-height));
+                expectStreamedAsSaved(file);
+            }
+        }
+    }
+}
+
+// An RLE8 stream of rows of runs, absolute runs of every odd and even
+// length up to 255 and deltas, long enough that chunks of 258 bytes and a
+// little more end inside every kind of item.
+Bytes longRle8File(int32_t width, int32_t height) {
+    Bytes palette;
+    for (int i = 0; i < 256; ++i) palette.insert(palette.end(), {uint8_t(i * 3), uint8_t(i * 7), uint8_t(i * 11), 0});
+    Bytes stream;
+    for (int32_t y = 0; y < height; ++y) {
+        int32_t x = 0;
+        const uint8_t literal = static_cast<uint8_t>(3 + (y * 29) % 253);
+        stream.insert(stream.end(), {0, literal});
+        for (int k = 0; k < literal; ++k) stream.push_back(static_cast<uint8_t>(k * 13 + y));
+        if (literal & 1) stream.push_back(0);
+        x += literal;
+        stream.insert(stream.end(), {static_cast<uint8_t>(1 + y % 40), static_cast<uint8_t>(y * 5)});
+        x += 1 + y % 40;
+        if (y % 3 == 0 && x + 4 <= width) stream.insert(stream.end(), {0, 2, 4, 0});  // delta right
+        if (y % 7 == 6) {
+            stream.insert(stream.end(), {0, 2, 0, 1});  // delta up: the next row stays blank
+            ++y;
+        }
+        stream.insert(stream.end(), {0, 0});
+    }
+    stream.insert(stream.end(), {0, 1});
+    Bytes file = bmpFile(width, height, 8, palette, stream);
+    putLe32(file, 30, 1);
+    return file;
+}
+
+TEST(PictureStream, Rle8ChunksMayEndAnywhere) {
+    const Bytes input = longRle8File(300, 40);
+    TempDir dir;
+    const Bytes expected = programSaves(dir, input, TURN);
+    ASSERT_FALSE(expected.empty());
+    for (uint32_t chunk = RLE8_LEAST_CHUNK_BYTES; chunk < RLE8_LEAST_CHUNK_BYTES + 24; ++chunk) {
+        for (int32_t rows : {1, 3, 0}) {
+            SCOPED_TRACE(testing::Message() << "chunk " << chunk << ", rows " << rows);
+            Bytes out;
+            ASSERT_EQ(streamed(dir, input, TURN, {STREAM_MEMORY_BYTES, 2, rows, chunk}, &out), IMG_OK);
+            EXPECT_EQ(out, expected);
+        }
+    }
+}
+
+// A damaged stream is found in whichever band it lies, and leaves no output.
+TEST(PictureStream, DamageInALaterBandLeavesNoOutput) {
+    TempDir dir;
+    Bytes rle = longRle8File(300, 40);
+    rle.resize(rle.size() - 40);  // cut inside the last rows
+    Bytes palette8 = bmpFile(4, 6, 8, {10, 20, 30, 0}, Bytes(4 * 6, 0));
+    palette8[58 + 4 * 5 + 2] = 200;  // the top row names an entry beyond the end of the file
+    for (const Bytes& input : {rle, palette8}) {
+        ASSERT_TRUE(programSaves(dir, input, TURN).empty());
+        Bytes out;
+        EXPECT_EQ(streamed(dir, input, TURN, {STREAM_MEMORY_BYTES, 2, 1, 0}, &out), IMG_DAMAGED);
+        EXPECT_FALSE(fileExists(dir.file("out.bmp")));
+    }
+}
+
+}  // namespace
