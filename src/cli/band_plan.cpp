@@ -6,8 +6,11 @@ namespace {
 
 // Bands below this size cost more in hand-overs than they give in overlap.
 const uint32_t SMALL_BAND_BYTES = 256u << 10;
-// Bands per conversion thread, so that threads that finish early find more.
+// Bands per conversion thread, so that threads that finish early find more,
+// and bands of a picture at least, so that the disk is writing the first
+// ones while the last are made.
 const int32_t BANDS_PER_THREAD = 4;
+const int32_t LEAST_BANDS = 16;
 
 BandReading readingFor(const BmpLayout& layout) {
     if (layout.encoding == BMP_RLE8) return BAND_READ_RLE8;
@@ -37,7 +40,8 @@ BandPlan planBands(const BmpLayout& layout, const StreamSettings& settings) {
     const unsigned slots = threads + 2;
     const uint64_t perSlot = (memoryBytes > plan.chunkBytes ? memoryBytes - plan.chunkBytes : 0) / slots;
 
-    int64_t rows = ceilDiv(layout.height, static_cast<int64_t>(threads) * BANDS_PER_THREAD);
+    const int64_t spread = static_cast<int64_t>(threads) * BANDS_PER_THREAD;
+    int64_t rows = ceilDiv(layout.height, spread > LEAST_BANDS ? spread : LEAST_BANDS);
     const int64_t smallest = ceilDiv(SMALL_BAND_BYTES, static_cast<int64_t>(pixelRow));
     if (rows < smallest) rows = smallest;
     const int64_t fitting = static_cast<int64_t>(perSlot / (pixelRow + sourceRow));

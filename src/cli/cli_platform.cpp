@@ -5,9 +5,12 @@
 #include <stdio.h>
 #include <windows.h>
 #else
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+
+#include <thread>
 
 bool operator==(const FileIdentity& a, const FileIdentity& b) {
     return a.volume == b.volume && a.index == b.index;
@@ -66,6 +69,14 @@ char preferredSeparator() { return '\\'; }
 
 bool stderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 
+static unsigned usableProcessors() {
+    DWORD_PTR process = 0, system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0) return 0;
+    unsigned count = 0;
+    for (; process; process &= process - 1) ++count;
+    return count;
+}
+
 #else
 
 bool identifyFile(const char* path, FileIdentity* identity) {
@@ -92,4 +103,18 @@ char preferredSeparator() { return '/'; }
 
 bool stderrIsTerminal() { return isatty(STDERR_FILENO) != 0; }
 
+static unsigned usableProcessors() {
+#ifdef __linux__
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
 #endif
+    return 0;
+}
+
+#endif
+
+unsigned processorsForThisProcess() {
+    unsigned processors = usableProcessors();
+    if (processors == 0) processors = std::thread::hardware_concurrency();
+    return processors > 0 ? processors : 1;
+}

@@ -25,3 +25,6 @@ bool sameFileName(const std::string& a, const std::string& b);
 // The separator put between a folder and a file name.
 char preferredSeparator();
 bool stderrIsTerminal();
+// The processors this process may run on (its affinity, as taskset or
+// start /affinity set it), at least 1.
+unsigned processorsForThisProcess();

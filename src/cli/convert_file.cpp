@@ -1,8 +1,8 @@
 #include "cli/convert_file.h"
 
 #include <atomic>
-#include <thread>
 
+#include "cli/cli_platform.h"
 #include "cli/load_failure.h"
 #include "cli/picture_stream.h"
 #include "common/result_codes.h"
@@ -20,7 +20,7 @@ std::atomic<unsigned> filesConverting{0};
 // At least one thread, and no more than one per processor share or one per
 // band of rows worth starting a thread for.
 unsigned threadsForPicture(int32_t height) {
-    const unsigned processors = std::thread::hardware_concurrency();
+    const unsigned processors = processorsForThisProcess();
     const unsigned files = filesConverting.load();
     unsigned threads = processors / (files > 0 ? files : 1);
     const unsigned bands = static_cast<unsigned>(height / 64);

@@ -1,7 +1,6 @@
 // tonvale-cli: the colour engine end to end without a user interface.
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include "cli/batch_runner.h"
 #include "cli/cli_options.h"
@@ -13,10 +12,7 @@ namespace {
 
 enum ExitStatus { EXIT_ALL_WRITTEN = 0, EXIT_SOME_FAILED = 1, EXIT_USAGE = 2 };
 
-unsigned defaultWorkers() {
-    const unsigned processors = std::thread::hardware_concurrency();
-    return processors > 0 ? processors : 1;
-}
+unsigned defaultWorkers() { return processorsForThisProcess(); }
 
 int usageError(const std::string& error) {
     fprintf(stderr, "tonvale-cli: %s\nTry 'tonvale-cli --help' for more information.\n",
