@@ -77,14 +77,10 @@ BmpRowDecoder bandDecoder(const Pipeline& p, const Slot& slot) {
 // The file rows of the band, which lie together in the file: from its top
 // row back for a top-down file.
 void readSourceRows(Pipeline& p, Slot& slot, int32_t first, int32_t end) {
-    const BmpLayout& l = layoutOf(p);
-    const uint32_t lowestFileRow = static_cast<uint32_t>(l.topDown ? l.height - end : first);
-    const uint64_t offset = l.pixelOffset + static_cast<uint64_t>(lowestFileRow) * l.sourceStride;
-    const uint64_t inFile = p.picture->fileSize - offset;
-    const uint64_t wanted = static_cast<uint64_t>(end - first) * l.sourceStride;
-    slot.sourceOffset = static_cast<uint32_t>(offset);
-    slot.sourceBytes = static_cast<uint32_t>(wanted < inFile ? wanted : inFile);
-    readZeroFilled(p.input, offset, slot.source, slot.sourceBytes);
+    const BmpByteRange range = bmpRowsRange(layoutOf(p), p.picture->fileSize, first, end);
+    slot.sourceOffset = range.offset;
+    slot.sourceBytes = range.count;
+    readZeroFilled(p.input, range.offset, slot.source, range.count);
 }
 
 // Decodes the RLE8 stream into the band, reading chunks as it needs them.

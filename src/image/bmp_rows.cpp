@@ -249,6 +249,14 @@ const BandConversion CONVERSIONS[] = {
 
 }  // namespace
 
+BmpByteRange bmpRowsRange(const BmpLayout& l, uint32_t fileSize, int32_t firstRow, int32_t endRow) {
+    const uint32_t lowestFileRow = static_cast<uint32_t>(l.topDown ? l.height - endRow : firstRow);
+    const uint64_t offset = l.pixelOffset + static_cast<uint64_t>(lowestFileRow) * l.sourceStride;
+    const uint64_t inFile = fileSize - offset;
+    const uint64_t wanted = static_cast<uint64_t>(endRow - firstRow) * l.sourceStride;
+    return {static_cast<uint32_t>(offset), static_cast<uint32_t>(wanted < inFile ? wanted : inFile)};
+}
+
 void BmpRowDecoder::start(const BmpLayout& checked, const uint8_t* fileHead, uint32_t fileSize) {
     layout = &checked;
     head = fileHead;

@@ -25,6 +25,17 @@ enum BmpRowsResult {
     BMP_ROWS_NEED_BYTES,  // the window ends before the band does (RLE8)
 };
 
+// Some bytes of a file: count of them from offset on.
+struct BmpByteRange {
+    uint32_t offset;
+    uint32_t count;
+};
+
+// The bytes of an uncompressed picture's file that image rows firstRow ..
+// endRow - 1 take, as far as the file holds them: one range whatever the
+// order of the rows, and the window decodeRows needs for those rows.
+BmpByteRange bmpRowsRange(const BmpLayout& layout, uint32_t fileSize, int32_t firstRow, int32_t endRow);
+
 class BmpRowDecoder {
 public:
     // Set-up: the checked layout of a file of fileSize bytes whose first
