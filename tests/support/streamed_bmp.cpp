@@ -66,18 +66,23 @@ bool writePatternBmp24(const std::string& path, int32_t width, int32_t height,
     return fclose(out) == 0 && ok;
 }
 
+std::string savedHeadersDifference(FILE* in, int32_t width, int32_t height) {
+    const uint32_t fileSize = HEADER_BYTES + rowsBytes(width, height) + TRAILER_BYTES;
+    uint8_t header[HEADER_BYTES];
+    if (fread(header, 1, HEADER_BYTES, in) != HEADER_BYTES) return "no headers";
+    if (header[0] != 'B' || header[1] != 'M' || le32(header + 2) != fileSize ||
+        le32(header + 10) != HEADER_BYTES || le32(header + 14) != 40 ||
+        le32(header + 18) != static_cast<uint32_t>(width) || le32(header + 22) != static_cast<uint32_t>(height) ||
+        header[26] != 1 || header[27] != 0 || header[28] != 24 || header[29] != 0 || le32(header + 30) != 0)
+        return "headers differ";
+    return "";
+}
+
 std::string patternFileDifference(const std::string& path, int32_t width, int32_t height,
                                   const PatternColours& colours) {
     FILE* in = fopen(path.c_str(), "rb");
     if (!in) return "cannot open " + path;
-    const uint32_t fileSize = HEADER_BYTES + rowsBytes(width, height) + TRAILER_BYTES;
-    std::string difference;
-    uint8_t header[HEADER_BYTES];
-    if (fread(header, 1, HEADER_BYTES, in) != HEADER_BYTES) difference = "no headers";
-    else if (header[0] != 'B' || header[1] != 'M' || le32(header + 2) != fileSize ||
-             le32(header + 10) != HEADER_BYTES || le32(header + 18) != static_cast<uint32_t>(width) ||
-             le32(header + 22) != static_cast<uint32_t>(height) || header[28] != 24)
-        difference = "headers differ";
+    std::string difference = savedHeadersDifference(in, width, height);
     std::vector<uint8_t> expected(dibStride(width, 24)), actual(expected.size());
     for (int32_t y = 0; difference.empty() && y < height; ++y) {
         patternRow(colours, width, y, expected.data());
