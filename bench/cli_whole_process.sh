@@ -14,13 +14,21 @@
 # (the input in the page cache), then RUNS runs: it prints their median,
 # fastest and slowest, ms per megapixel, the ratio to the floor's median, and
 # the peak resident memory against the file size plus the 24-bit pixels.
+#
+# When the Windows tree holds tonvale-cli.exe and tonvale_peak_memory.exe,
+# the .exe converts the same file under Wine too, on every processor: its
+# wall time (Wine's start-up included) and the Windows process's peak
+# working set (GetProcessMemoryInfo, read by tonvale_peak_memory.exe while
+# it runs; under Wine the whole Unix process's, Wine's own part included).
 # Not part of the tests.
 #
-#   bench/cli_whole_process.sh [BUILD_DIR] [RUNS]     (default build/native, 7)
+#   bench/cli_whole_process.sh [BUILD_DIR] [RUNS] [WIN32_BUILD_DIR]
+#                                   (default build/native, 7, build/win32)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "${1:-$root/build/native}" && pwd)
 runs=${2:-7}
+win32=${3:-$root/build/win32}
 cli=$build/bin/tonvale-cli
 [ -x "$cli" ] && [ -x "$build/bin/tonvale-bench" ] || { echo "build $build first" >&2; exit 1; }
 "$root/scripts/install-deps" time  # /usr/bin/time -v gives the peak memory
@@ -87,3 +95,26 @@ echo "folder $work: $file_system (stat -f), $(df --output=source,fstype "$work" 
 report "floor: dd conv=fsync, mv -f" "$work/floor.txt"
 report "one processor ($first)" "$work/one.txt"
 report "all $(nproc) processors ($processors)" "$work/all.txt"
+
+[ -x "$win32/bin/tonvale-cli.exe" ] && [ -f "$win32/bin/tonvale_peak_memory.exe" ] || exit 0
+# shellcheck source=../scripts/wine-env
+source "$root/scripts/wine-env"
+"$root/scripts/wine-prefix" >/dev/null 2>&1 || { echo "could not prepare the Wine prefix $WINEPREFIX" >&2; exit 1; }
+wineserver -p 2>/dev/null && trap 'rm -rf "$work"; wineserver -k 2>/dev/null || true' EXIT
+windows_path() { echo "Z:${1//\//\\}"; }
+# One run of the .exe: wall microseconds and the peak working set in kilobytes.
+one_wine_run() {
+    local start end
+    start=$(date +%s%N)
+    env LC_ALL="$tonvale_wine_locale" wine "$win32/bin/tonvale_peak_memory.exe" "$(windows_path "$win32/bin/tonvale-cli.exe")" \
+        -f "${shifts[@]}" "$(windows_path "$work/in.bmp")" -o "$(windows_path "$work/out.exe.bmp")" >"$work/peak.txt" </dev/null
+    end=$(date +%s%N)
+    sed -i "s/\r$//" "$work/peak.txt"  # the Windows program ends its lines with CR LF
+    grep -q "^exit code 0" "$work/peak.txt" || { cat "$work/peak.txt" >&2; exit 1; }
+    echo "$(( (end - start) / 1000 )) $(( $(sed -n 's/^peak working set \([0-9]*\) bytes/\1/p' "$work/peak.txt") / 1024 ))"
+}
+one_wine_run >/dev/null
+for _ in $(seq "$runs"); do one_wine_run; done | sort -n >"$work/wine.txt"
+cmp -s "$work/out.bmp" "$work/out.exe.bmp" || { echo "tonvale-cli.exe wrote other bytes than tonvale-cli" >&2; exit 1; }
+report "tonvale-cli.exe under Wine, all" "$work/wine.txt"
+echo "(the .exe's peak is its peak working set; its time includes Wine's start-up)"

@@ -18,9 +18,10 @@
 #include "image/bmp_header.h"
 #include "image/bmp_layout.h"
 
-// The buffers of one picture's bands in flight: with the rest of the process
-// a picture stays within 64 MiB.
-const uint32_t STREAM_MEMORY_BYTES = 48u << 20;
+// The buffers of one picture's bands in flight. With the rest of the process
+// (under Wine about 11 MiB of Wine's own, and the threads' stacks) the
+// process stays within 64 MiB converting a picture of any size.
+const uint32_t STREAM_MEMORY_BYTES = 40u << 20;
 
 class PictureStream {
 public:
