@@ -265,22 +265,28 @@ TEST(CliProgram, AFileThatCannotBeOpenedIsNamed) {
 
 // The address-space limit makes the allocations fail for real: 12 MiB
 // leave room for the program but not for the buffers of the bands in
-// flight of a picture larger than them, adjusted or not.
+// flight of a picture larger than them, adjusted or not. The batch goes on:
+// a small picture beside it, whose bands are small, is written.
 TEST(CliProgram, RunningOutOfMemorySaysSo) {
     if (!addressSpaceLimitsApply()) GTEST_SKIP() << "the emulator does not apply memory limits";
     for (const Settings& settings : {TURN_120, NO_ADJUSTMENT}) {
         SCOPED_TRACE(settings.adjustment.on);
         TempDir dir;
         writeBytes(dir.file("big.bmp"), largeBmp24(4000));
+        const Bytes small = colourfulBmp24(7, 5);
+        writeBytes(dir.file("small.bmp"), small);
+        ASSERT_TRUE(std::filesystem::create_directory(dir.file("out")));
         ChildLimits limits;
         limits.addressSpaceBytes = 12ul << 20;
-        const std::vector<std::string> args = withSettings(settings, {"-j", "1", dir.file("big.bmp"), "-o", dir.file("out.bmp")});
+        const std::vector<std::string> args =
+            withSettings(settings, {"-j", "1", dir.file("big.bmp"), dir.file("small.bmp"), "-d", dir.file("out")});
         ChildResult r = cli(args, limits);
         EXPECT_EQ(r.exitStatus, 1);
         EXPECT_TRUE(contains(r.err, dir.file("big.bmp") + ": out of memory")) << r.err;
-        EXPECT_FALSE(fileExists(dir.file("out.bmp")));
+        EXPECT_EQ(namesIn(dir.file("out")), std::vector<std::string>{"small.bmp"});
+        EXPECT_EQ(readBytes(dir.file("out/small.bmp")), programOutput(small, settings.adjustment));
         // Without the limit the same command succeeds.
-        EXPECT_EQ(cli(args).exitStatus, 0);
+        EXPECT_EQ(cli(withSettings(settings, {"-f", dir.file("big.bmp"), "-d", dir.file("out")})).exitStatus, 0);
     }
 }
 

@@ -150,26 +150,6 @@ TEST(CliUnderWine, DoubleByteNamesKeepTheirSecondBytes) {
     RemoveDirectoryA(outFolder.c_str());
 }
 
-// A 32768 × 32768 picture needs a 3 GB block for its file alone, which no
-// 32-bit process has: the tool says it ran out of memory and goes on with
-// the next file, which is written.
-TEST(CliUnderWine, APictureTooLargeForMemoryIsReportedAndTheNextIsWritten) {
-    TempDir dir;
-    const std::string huge = dir.file("huge.bmp"), small = dir.file("small.bmp");
-    ASSERT_TRUE(writeHollowBmp(huge, 32768, 32768, 24, {}));
-    ASSERT_TRUE(writeWin(small, PICTURE));
-    const std::string out = dir.file("out");
-    ASSERT_TRUE(CreateDirectoryA(out.c_str(), nullptr));
-    CliRun run = runCli({huge, small, "-d", out});
-    EXPECT_TRUE(run.ended);
-    EXPECT_EQ(run.exitCode, 1u);
-    EXPECT_TRUE(contains(run.err, huge + ": out of memory")) << run.err;
-    EXPECT_TRUE(contains(run.err, "1 of 2 files failed")) << run.err;
-    EXPECT_FALSE(exists(out + "\\huge.bmp"));
-    EXPECT_EQ(readWin(out + "\\small.bmp"), savedForm(PICTURE));
-    DeleteFileA(huge.c_str());
-}
-
 // Each row: a command line in the forms of GNU tools, run with
 // POSIXLY_CORRECT set (which must change nothing), with its exit code and
 // what the tool says; old.bmp is replaced only where the row says.
