@@ -9,8 +9,8 @@ const uint32_t SMALL_BAND_BYTES = 256u << 10;
 // Bands per conversion thread, so that threads that finish early find more,
 // and bands of a picture at least, so that the disk is writing the first
 // ones while the last are made.
-const int32_t BANDS_PER_THREAD = 4;
-const int32_t LEAST_BANDS = 16;
+const int32_t BANDS_PER_THREAD = 8;
+const int32_t LEAST_BANDS = 32;
 
 BandReading readingFor(const BmpLayout& layout) {
     if (layout.encoding == BMP_RLE8) return BAND_READ_RLE8;
@@ -37,7 +37,7 @@ BandPlan planBands(const BmpLayout& layout, const StreamSettings& settings) {
     plan.chunkBytes = chunkBytesFor(plan.reading, settings.rle8ChunkBytes);
     const uint64_t pixelRow = dibStride(layout.width, 24);
     const uint64_t sourceRow = plan.reading == BAND_READ_ROWS ? layout.sourceStride : 0;
-    const unsigned slots = threads + 2;
+    const unsigned slots = 2 * threads + 2;
     const uint64_t perSlot = (memoryBytes > plan.chunkBytes ? memoryBytes - plan.chunkBytes : 0) / slots;
 
     const int64_t spread = static_cast<int64_t>(threads) * BANDS_PER_THREAD;
@@ -53,7 +53,7 @@ BandPlan planBands(const BmpLayout& layout, const StreamSettings& settings) {
     plan.bandRows = static_cast<int32_t>(rows);
     plan.bands = ceilDiv(layout.height, rows);
     plan.threads = threads < static_cast<unsigned>(plan.bands) ? threads : static_cast<unsigned>(plan.bands);
-    plan.slots = plan.threads + 2;
+    plan.slots = 2 * plan.threads + 2;
     plan.sourceBytes = static_cast<uint32_t>(sourceRow * static_cast<uint64_t>(rows));
     plan.pixelBytes = static_cast<uint32_t>(pixelRow * static_cast<uint64_t>(rows));
     return plan;

@@ -1,7 +1,9 @@
 // How the batch tool cuts one picture into bands of rows, and how many bands
-// it holds at once: one being read, one being written, and one for each
-// conversion thread. The buffers of all of them stay within a memory bound,
-// whatever the picture's size, so long as one row of each fits.
+// it holds at once: one being read, one being written, and two for each
+// conversion thread (one it converts, one read ahead for it, so that a
+// thread held up by the system does not stall the reader). The buffers of
+// all of them stay within a memory bound, whatever the picture's size, so
+// long as one row of each fits.
 #pragma once
 
 #include <cstdint>
