@@ -53,16 +53,16 @@ bool putEntry(const Palette palette, uint32_t index, uint8_t* out) {
     return true;
 }
 
-bool convertPalette8(Decoder& d, int32_t firstRow, int32_t endRow, uint8_t* dst, uint32_t dstStride) {
+BmpRowsResult convertPalette8(Decoder& d, int32_t firstRow, int32_t endRow, uint8_t* dst, uint32_t dstStride) {
     const int32_t width = d.layout->width;
     const Palette palette = paletteOf(d);
     for (int32_t y = firstRow; y < endRow; ++y) {
         const uint8_t* in = sourceRow(d, y);
         uint8_t* out = bandRow(dst, dstStride, firstRow, y);
         for (int32_t x = 0; x < width; ++x, out += 3)
-            if (!putEntry(palette, in[x], out)) return false;
+            if (!putEntry(palette, in[x], out)) return BMP_ROWS_DAMAGED;
     }
-    return true;
+    return BMP_ROWS_DONE;
 }
 
 uint8_t channelByte(uint32_t word, const BmpChannel channel) {
@@ -86,7 +86,7 @@ bool wholeByteChannels(const BmpChannel* channels, uint32_t wordBytes, uint32_t 
 
 // 16- or 32-bit words (wordBytes 2 or 4), each channel through its mask.
 template <uint32_t wordBytes>
-bool convertMasked(Decoder& d, int32_t firstRow, int32_t endRow, uint8_t* dst, uint32_t dstStride) {
+BmpRowsResult convertMasked(Decoder& d, int32_t firstRow, int32_t endRow, uint8_t* dst, uint32_t dstStride) {
     const int32_t width = d.layout->width;
     const BmpChannel blue = d.layout->channels[0], green = d.layout->channels[1], red = d.layout->channels[2];
     uint32_t at[3];
@@ -109,12 +109,12 @@ bool convertMasked(Decoder& d, int32_t firstRow, int32_t endRow, uint8_t* dst, u
             out[2] = channelByte(word, red);
         }
     }
-    return true;
+    return BMP_ROWS_DONE;
 }
 
 // The rows are already in the image's layout, padding included; only the
 // padding of the file's last row may be missing, and is made zero.
-bool copyRgb24(Decoder& d, int32_t firstRow, int32_t endRow, uint8_t* dst, uint32_t dstStride) {
+BmpRowsResult copyRgb24(Decoder& d, int32_t firstRow, int32_t endRow, uint8_t* dst, uint32_t dstStride) {
     for (int32_t y = firstRow; y < endRow; ++y) {
         const uint64_t at = sourceRowOffset(d, y);
         const uint64_t available = d.size - at;
@@ -123,7 +123,7 @@ bool copyRgb24(Decoder& d, int32_t firstRow, int32_t endRow, uint8_t* dst, uint3
         memcpy(out, sourceAt(d, at), copied);
         memset(out + copied, 0, dstStride - copied);
     }
-    return true;
+    return BMP_ROWS_DONE;
 }
 
 // RLE8: pairs of bytes. A count of 1 or more repeats the index that
@@ -236,12 +236,12 @@ BmpRowsResult decodeRle8(Decoder& d, int32_t firstRow, int32_t endRow, uint8_t* 
     return BMP_ROWS_DONE;
 }
 
-typedef bool (*BandConversion)(Decoder&, int32_t, int32_t, uint8_t*, uint32_t);
+typedef BmpRowsResult (*BandConversion)(Decoder&, int32_t, int32_t, uint8_t*, uint32_t);
 
-// Indexed by BmpEncoding; RLE8, which may stop for more bytes, has its own.
+// Indexed by BmpEncoding.
 const BandConversion CONVERSIONS[] = {
     convertPalette8,  // BMP_PALETTE8
-    nullptr,          // BMP_RLE8: decodeRle8
+    decodeRle8,       // BMP_RLE8
     convertMasked<2>, // BMP_MASKS16
     copyRgb24,        // BMP_RGB24
     convertMasked<4>, // BMP_MASKS32
@@ -274,6 +274,5 @@ void BmpRowDecoder::setSource(const uint8_t* bytes, uint32_t offset, uint32_t co
 }
 
 BmpRowsResult BmpRowDecoder::decodeRows(int32_t firstRow, int32_t endRow, uint8_t* dst, uint32_t dstStride) {
-    if (layout->encoding == BMP_RLE8) return decodeRle8(*this, firstRow, endRow, dst, dstStride);
-    return CONVERSIONS[layout->encoding](*this, firstRow, endRow, dst, dstStride) ? BMP_ROWS_DONE : BMP_ROWS_DAMAGED;
+    return CONVERSIONS[layout->encoding](*this, firstRow, endRow, dst, dstStride);
 }
