@@ -38,6 +38,8 @@ struct Avx2Lanes {
         *asInt = toInt(x);
         return truncate(x);
     }
+    // |x|, the sign bit cleared.
+    static D abs(D x) { return (D)_mm256_andnot_pd(_mm256_set1_pd(-0.0), (__m256d)x); }
     // x < 0 ? 0 : (x > 1 ? 1 : x): MAXPD(0, x) is 0 > x ? 0 : x, MINPD(1, y)
     // is 1 < y ? 1 : y.
     static D clampUnit(D x) {
@@ -78,17 +80,37 @@ struct Avx2Lanes {
 
     // Lane pairs put together in lane order, then the 128-bit halves in
     // memory order: A = h0 s0 | h2 s2, B = v0 h1 | v2 h3, C = s1 v1 | s3 v3
-    // are stored as A.lo B.lo | C.lo A.hi | B.hi C.hi.
-    static void storeRecords(HsvPixel* records, D hue, D saturation, D value) {
-        double* d = &records->hue;
+    // become A.lo B.lo | C.lo A.hi | B.hi C.hi, the twelve doubles of
+    // records k .. k + 3.
+    static void interleave(D hue, D saturation, D value, __m256d* parts) {
         const __m256d h = (__m256d)hue, s = (__m256d)saturation, v = (__m256d)value;
         const __m256d a = _mm256_unpacklo_pd(h, s);
         const __m256d b = _mm256_blend_pd(v, h, 0xA);
         const __m256d c = _mm256_unpackhi_pd(s, v);
-        _mm256_storeu_pd(d, _mm256_permute2f128_pd(a, b, 0x20));
-        _mm256_storeu_pd(d + 4, _mm256_permute2f128_pd(c, a, 0x30));
-        _mm256_storeu_pd(d + 8, _mm256_permute2f128_pd(b, c, 0x31));
+        parts[0] = _mm256_permute2f128_pd(a, b, 0x20);
+        parts[1] = _mm256_permute2f128_pd(c, a, 0x30);
+        parts[2] = _mm256_permute2f128_pd(b, c, 0x31);
     }
+
+    static void storeRecords(HsvPixel* records, D hue, D saturation, D value) {
+        __m256d parts[3];
+        interleave(hue, saturation, value, parts);
+        for (int k = 0; k < 3; ++k) _mm256_storeu_pd(&records->hue + 4 * k, parts[k]);
+    }
+
+    // Apply's shifted records, as storeRecords lays them out, with
+    // streaming stores: they go to memory without the processor first
+    // reading the lines they fill, which a pass over a picture's records
+    // would otherwise do for every line (nothing reads them again before
+    // the next Apply). The stores need records 32-byte aligned;
+    // finishAdjusted orders them before whatever the thread stores next.
+    static const unsigned ADJUSTED_ALIGNMENT = 32;
+    static void storeAdjusted(HsvPixel* records, D hue, D saturation, D value) {
+        __m256d parts[3];
+        interleave(hue, saturation, value, parts);
+        for (int k = 0; k < 3; ++k) _mm256_stream_pd(&records->hue + 4 * k, parts[k]);
+    }
+    static void finishAdjusted() { _mm_sfence(); }
 
     // Each lane's pick (its sector, or the grey) names a byte shuffle that
     // takes blue, green and red out of its packed word; a second shuffle

@@ -31,12 +31,18 @@
 //   ranges goes through the per-pixel functions instead.
 // - After the shift the hue h is a whole number 0..359, so floor(h + 0.5) is
 //   h, and floor(h × k60) is h × k60 truncated.
-// - f = floor(6h) mod 360 is formed as h × 6 − sector × 360 in doubles: whole
-//   numbers far below 2^53, so exact, and the remainder because the sector is
-//   h div 60 for every whole h 0..359 (the tests check all 360).
-// - p, q and t are 0..255, so they travel packed in one 32-bit word
-//   v | p << 8 | q << 16 | t << 24, from which each sector picks its bytes.
-//   Where s is 0 a seventh pick takes v for all three channels.
+// - f = floor(6h) mod 360 is the position in the sector, and q uses f while
+//   t uses 360 − f; each sector takes only one of q and t (the even sectors
+//   t, the odd ones q), so one value u is computed with the distance
+//   |6h − (720 × pair + 360)| in place of f or 360 − f, pair being h div 120
+//   (h × k120 truncated; k120 is k60 halved, so this is the sector halved).
+//   These are whole numbers far below 2^53 in doubles, so exact, and the
+//   distance equals f in the odd sectors and 360 − f in the even ones for
+//   every whole h 0..359 (the tests check all 360). (360u − f) × s in
+//   hsvToRgb converts the same whole number to double before multiplying.
+// - p and u are 0..255, so they travel packed in one 32-bit word
+//   v | p << 8 | u << 16, from which each sector picks its bytes. Where s
+//   is 0 a seventh pick takes v for all three channels.
 // - Whole numbers below 2^31 are truncated either by a round trip through
 //   32-bit integers or, where the instruction set has it, by rounding toward
 //   zero in doubles (Lanes::truncate): the same value either way.
@@ -58,13 +64,18 @@ namespace {
 
 typedef int32_t Int4 __attribute__((vector_size(16)));
 
-// Byte of the packed word (0 v, 1 p, 2 q, 3 t) that becomes blue, green and
+// Byte of the packed word (0 v, 1 p, 2 u) that becomes blue, green and
 // red in each sector: hsvToRgb's table of (red, green, blue) = (v, t, p),
-// (q, v, p), (p, v, t), (p, q, v), (t, p, v), (v, p, q); then the grey of
-// a zero saturation, (v, v, v).
+// (q, v, p), (p, v, t), (p, q, v), (t, p, v), (v, p, q), where u is t in
+// the even sectors and q in the odd ones; then the grey of a zero
+// saturation, (v, v, v).
 constexpr int GREY_PICK = 6;
-constexpr uint8_t SECTOR_PICKS[7][3] = {{1, 3, 0}, {1, 0, 2}, {3, 0, 1}, {0, 2, 1},
-                                        {0, 1, 3}, {2, 1, 0}, {0, 0, 0}};
+constexpr uint8_t SECTOR_PICKS[7][3] = {{1, 2, 0}, {1, 0, 2}, {2, 0, 1}, {0, 2, 1},
+                                        {0, 1, 2}, {2, 1, 0}, {0, 0, 0}};
+
+// 1/120 as k60 halved: h × k120 is exactly (h × k60) / 2, so its truncation
+// is the sector halved and truncated, the pair of sectors h lies in.
+constexpr double k120 = colour::k60 * 0.5;
 
 // Each of N pixels' three bytes picked from its packed word by its pick (its
 // sector, or the grey), lane by lane.
@@ -78,6 +89,20 @@ void storePickedBytes(Int4 word, Int4 picks, uint8_t* bgr) {
         bgr[2] = static_cast<uint8_t>(w >> (8 * pick[2]));
     }
 }
+
+// The steps that SSE2 and scalar code take with the kernels' own code, for
+// their Lanes to inherit: the bytes of each pixel picked one by one, and
+// Apply's shifted records stored as any others.
+template <class Lanes>
+struct LaneWiseSteps {
+    static void storePixels(Int4 word, Int4 picks, uint8_t* bgr) { storePickedBytes<Lanes::N>(word, picks, bgr); }
+    static const unsigned ADJUSTED_ALIGNMENT = alignof(HsvPixel);
+    template <class D>
+    static void storeAdjusted(HsvPixel* records, D hue, D saturation, D value) {
+        Lanes::storeRecords(records, hue, saturation, value);
+    }
+    static void finishAdjusted() {}
+};
 
 // The shift with its whole degrees as a double, held in locals for the row.
 struct DoubleShift {
@@ -128,23 +153,38 @@ struct RowPass {
         Lanes::storeRecords(out, hue, saturation, max);
     }
 
-    // hsvToRgb for N records with whole hues 0..359 and saturations and
-    // values in 0..1.
-    static void wholeToRgb(D h, D saturation, D value, uint8_t* bgr) {
-        const D s = Lanes::truncate(saturation * 255.0 + 0.5);
-        Int4 vi;
-        const D v = Lanes::truncate(value * 255.0 + 0.5, &vi);
-        const D sixtieths = h * colour::k60;
-        const D sector = Lanes::truncate(sixtieths);
-        const D f = h * 6.0 - sector * 360.0;
-
-        const Int4 p = Lanes::toInt(((255.0 - s) * v) * colour::k255);
-        const Int4 q = Lanes::toInt(((255.0 - (f * s) * colour::k360) * v) * colour::k255);
-        const Int4 t = Lanes::toInt(((255.0 - ((360.0 - f) * s) * colour::k360) * v) * colour::k255);
-        const Int4 packed = vi | (p << 8) | (q << 16) | (t << 24);
-        // The pick: the sector, or the grey where s is 0.
-        const Int4 pick = Lanes::toInt((s == 0.0) ? D{} + double(GREY_PICK) : sixtieths);
-        Lanes::storePixels(packed, pick, bgr);
+    // hsvToRgb for G × N records (G vectors) with whole hues 0..359 and
+    // saturations and values in 0..1. Each step is taken for every vector
+    // before the next step, so that the processor overlaps their long runs
+    // of dependent steps.
+    template <int G>
+    __attribute__((always_inline)) static void wholeToRgb(const D* h, const D* saturation, const D* value,
+                                                          uint8_t* bgr) {
+        D s[G], v[G], sixtieths[G], distance[G];
+        Int4 vi[G], p[G], u[G];
+#pragma GCC unroll 4
+        for (int g = 0; g < G; ++g) s[g] = Lanes::truncate(saturation[g] * 255.0 + 0.5);
+#pragma GCC unroll 4
+        for (int g = 0; g < G; ++g) v[g] = Lanes::truncate(value[g] * 255.0 + 0.5, &vi[g]);
+#pragma GCC unroll 4
+        for (int g = 0; g < G; ++g) sixtieths[g] = h[g] * colour::k60;
+        // f in the odd sectors, 360 − f in the even ones: |6h − (720 × pair
+        // + 360)|, the whole number that multiplies s in q or in t.
+#pragma GCC unroll 4
+        for (int g = 0; g < G; ++g)
+            distance[g] = Lanes::abs(h[g] * 6.0 - (Lanes::truncate(h[g] * k120) * 720.0 + 360.0));
+#pragma GCC unroll 4
+        for (int g = 0; g < G; ++g) p[g] = Lanes::toInt(((255.0 - s[g]) * v[g]) * colour::k255);
+#pragma GCC unroll 4
+        for (int g = 0; g < G; ++g)
+            u[g] = Lanes::toInt(((255.0 - (distance[g] * s[g]) * colour::k360) * v[g]) * colour::k255);
+#pragma GCC unroll 4
+        for (int g = 0; g < G; ++g) {
+            const Int4 packed = vi[g] | (p[g] << 8) | (u[g] << 16);
+            // The pick: the sector, or the grey where s is 0.
+            const Int4 pick = Lanes::toInt((s[g] == 0.0) ? D{} + double(GREY_PICK) : sixtieths[g]);
+            Lanes::storePixels(packed, pick, bgr + 3 * g * N);
+        }
     }
 
     // writeTo for N records; false, having done nothing, when one lies
@@ -157,31 +197,29 @@ struct RowPass {
         if (!Lanes::all((rounding >= 0.0) & (rounding < 360.0) & (saturation >= 0.0) &
                         (saturation <= 1.0) & (value >= 0.0) & (value <= 1.0)))
             return false;
-        wholeToRgb(Lanes::truncate(rounding), saturation, value, bgr);
+        const D h = Lanes::truncate(rounding);
+        wholeToRgb<1>(&h, &saturation, &value, bgr);
         return true;
     }
 
-    // shiftRecord, then writeTo, for G × N records (G vectors); false,
-    // having done nothing, when a hue lies outside the range of the fast
-    // pass. With G = 2 the hues of both vectors are tested at once and each
-    // step of the shift is taken for both before either goes back to
-    // pixels, so that the processor overlaps their two long runs of
-    // dependent steps. Inlined into the loop over the blocks, where the
-    // shift stays in registers.
+    // shiftRecord for G × N records (G vectors) into hue, saturation and
+    // value, each shifted record also stored at adjusted unless that is
+    // null (Lanes::storeAdjusted); false, having done nothing, when a hue
+    // lies outside the range of the fast pass. The hues of all G vectors are
+    // tested at once and each step is taken for all of them before the next.
     template <int G>
-    __attribute__((always_inline)) static bool shiftToRgb(const HsvPixel* records, const DoubleShift& shift,
-                                                          HsvPixel* adjusted, uint8_t* bgr) {
-        D rounding[G], saturation[G], value[G];
+    __attribute__((always_inline)) static bool shift(const HsvPixel* records, const DoubleShift& shift,
+                                                     HsvPixel* adjusted, D* hue, D* saturation, D* value) {
+        D rounding[G];
         for (int g = 0; g < G; ++g) {
-            D hue;
-            Lanes::loadRecords(records + g * N, &hue, &saturation[g], &value[g]);
-            rounding[g] = hue + 0.5;
+            D loaded;
+            Lanes::loadRecords(records + g * N, &loaded, &saturation[g], &value[g]);
+            rounding[g] = loaded + 0.5;
         }
         // floor(hue + 0.5) must come out 0..360: hue + 0.5 in [0, 361).
         auto inside = (rounding[0] >= 0.0) & (rounding[0] < 361.0);
         for (int g = 1; g < G; ++g) inside = inside & (rounding[g] >= 0.0) & (rounding[g] < 361.0);
         if (!Lanes::all(inside)) return false;
-        D hue[G];
         for (int g = 0; g < G; ++g) {
             // Whole degree plus a shift of 0..359: 0..719, so mod 360 is one
             // conditional subtraction.
@@ -191,9 +229,7 @@ struct RowPass {
         for (int g = 0; g < G; ++g) saturation[g] = Lanes::clampUnit(shift.saturation + saturation[g]);
         for (int g = 0; g < G; ++g) value[g] = Lanes::clampUnit(shift.value + value[g]);
         if (adjusted)
-            for (int g = 0; g < G; ++g)
-                Lanes::storeRecords(adjusted + g * N, hue[g], saturation[g], value[g]);
-        for (int g = 0; g < G; ++g) wholeToRgb(hue[g], saturation[g], value[g], bgr + 3 * g * N);
+            for (int g = 0; g < G; ++g) Lanes::storeAdjusted(adjusted + g * N, hue[g], saturation[g], value[g]);
         return true;
     }
 };
@@ -234,31 +270,74 @@ void rowToRgb(const HsvPixel* records, uint32_t count, uint8_t* bgr) {
     for (; i < count; ++i) plainToRgb(records[i], bgr + 3 * i);
 }
 
-// The records from i on in blocks of G vectors while whole blocks remain;
-// the index after the last.
-template <class Lanes, int G>
-uint32_t shiftedBlocksToRgb(const HsvPixel* records, uint32_t count, const HsvShift& shift,
+// How far ahead of the records being shifted their lines are asked for:
+// the hardware's own prefetching alone leaves the pass waiting on memory.
+constexpr uint32_t PREFETCH_RECORDS = 256;
+// Blocks of two vectors in a piece: the shifted records of a piece (1.5 KiB
+// for AVX2) wait in the first-level cache for their conversion.
+constexpr int PIECE_BLOCKS = 8;
+
+// The records from i on in pieces of up to PIECE_BLOCKS blocks of two
+// vectors, while whole blocks remain; the index after the last. A piece is
+// first shifted block by block, its records stored and kept in arrays (or a
+// block holding a record outside the fast pass's ranges goes whole through
+// the per-pixel functions), then converted block by block: each loop is
+// short enough for the processor to run several of its blocks at once.
+template <class Lanes>
+uint32_t shiftedPiecesToRgb(const HsvPixel* records, uint32_t count, const HsvShift& shift,
                             HsvPixel* adjusted, uint8_t* bgr, uint32_t i) {
-    const uint32_t n = G * Lanes::N;
+    typedef typename Lanes::D D;
+    const uint32_t n = 2 * Lanes::N;
     const DoubleShift blockShift = {static_cast<double>(shift.hue), shift.saturation, shift.value};
-    for (; i + n <= count; i += n) {
-        if (RowPass<Lanes>::template shiftToRgb<G>(records + i, blockShift, adjusted ? adjusted + i : nullptr,
-                                                   bgr + 3 * i))
-            continue;
-        for (uint32_t k = i; k < i + n; ++k)
-            plainShiftToRgb(records[k], shift, adjusted ? adjusted + k : nullptr, bgr + 3 * k);
+    D hue[2 * PIECE_BLOCKS], saturation[2 * PIECE_BLOCKS], value[2 * PIECE_BLOCKS];
+    bool plain[PIECE_BLOCKS];
+    while (i + n <= count) {
+        const uint32_t whole = (count - i) / n;
+        const int blocks = whole < PIECE_BLOCKS ? static_cast<int>(whole) : PIECE_BLOCKS;
+        for (int b = 0; b < blocks; ++b) {
+            const uint32_t k = i + b * n;
+            const uintptr_t ahead = reinterpret_cast<uintptr_t>(records + k) + PREFETCH_RECORDS * sizeof(HsvPixel);
+            for (uint32_t line = 0; line < n * sizeof(HsvPixel); line += 64)
+                __builtin_prefetch(reinterpret_cast<const void*>(ahead + line), 0, 2);
+            plain[b] = !RowPass<Lanes>::template shift<2>(records + k, blockShift, adjusted ? adjusted + k : nullptr,
+                                                         hue + 2 * b, saturation + 2 * b, value + 2 * b);
+            if (plain[b])
+                for (uint32_t j = k; j < k + n; ++j)
+                    plainShiftToRgb(records[j], shift, adjusted ? adjusted + j : nullptr, bgr + 3 * j);
+        }
+        for (int b = 0; b < blocks; ++b)
+            if (!plain[b])
+                RowPass<Lanes>::template wholeToRgb<2>(hue + 2 * b, saturation + 2 * b, value + 2 * b,
+                                                       bgr + 3 * (i + b * n));
+        i += blocks * n;
     }
     return i;
 }
 
-// Pairs of vectors, then one vector, then the per-pixel functions for the
-// last records.
+// The per-pixel functions up to the first record whose adjusted place
+// Lanes::storeAdjusted can take (adjusted null: none); pieces of pairs of
+// vectors; one vector; the per-pixel functions for the last records.
 template <class Lanes>
 void shiftedRowToRgb(const HsvPixel* records, uint32_t count, const HsvShift& shift,
                      HsvPixel* adjusted, uint8_t* bgr) {
-    uint32_t i = shiftedBlocksToRgb<Lanes, 2>(records, count, shift, adjusted, bgr, 0);
-    i = shiftedBlocksToRgb<Lanes, 1>(records, count, shift, adjusted, bgr, i);
+    uint32_t i = 0;
+    if (adjusted)
+        for (; i < count && reinterpret_cast<uintptr_t>(adjusted + i) % Lanes::ADJUSTED_ALIGNMENT != 0; ++i)
+            plainShiftToRgb(records[i], shift, adjusted + i, bgr + 3 * i);
+    i = shiftedPiecesToRgb<Lanes>(records, count, shift, adjusted, bgr, i);
+    if (i + Lanes::N <= count) {
+        const DoubleShift blockShift = {static_cast<double>(shift.hue), shift.saturation, shift.value};
+        typename Lanes::D hue, saturation, value;
+        if (RowPass<Lanes>::template shift<1>(records + i, blockShift, adjusted ? adjusted + i : nullptr, &hue,
+                                              &saturation, &value))
+            RowPass<Lanes>::template wholeToRgb<1>(&hue, &saturation, &value, bgr + 3 * i);
+        else
+            for (uint32_t k = i; k < i + Lanes::N; ++k)
+                plainShiftToRgb(records[k], shift, adjusted ? adjusted + k : nullptr, bgr + 3 * k);
+        i += Lanes::N;
+    }
     for (; i < count; ++i) plainShiftToRgb(records[i], shift, adjusted ? adjusted + i : nullptr, bgr + 3 * i);
+    Lanes::finishAdjusted();
 }
 
 }  // namespace

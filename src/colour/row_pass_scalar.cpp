@@ -2,12 +2,14 @@
 // the passes of every processor without SSE2, and a third set for the
 // tests to compare on x86. The same kernels as the vector passes, with each
 // lane-wise conditional an ordinary one.
+#include <cmath>
+
 #include "colour/row_pass_kernels.h"
 #include "colour/row_pass_table.h"
 
 namespace {
 
-struct ScalarLanes {
+struct ScalarLanes : LaneWiseSteps<ScalarLanes> {
     typedef double D;
     static const int N = 1;
 
@@ -24,6 +26,8 @@ struct ScalarLanes {
         return toDouble(*asInt);
     }
     static D truncate(D x) { return static_cast<double>(static_cast<int32_t>(x)); }
+    // |x|, the sign bit cleared.
+    static D abs(D x) { return std::fabs(x); }
     // max(0, x) then min(1, x), in the order the vector passes take them.
     static D clampUnit(D x) {
         const D low = (0.0 > x) ? 0.0 : x;
@@ -47,8 +51,6 @@ struct ScalarLanes {
         records->saturation = saturation;
         records->value = value;
     }
-
-    static void storePixels(Int4 word, Int4 picks, uint8_t* bgr) { storePickedBytes<N>(word, picks, bgr); }
 };
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 namespace {
 
-struct Sse2Lanes {
+struct Sse2Lanes : LaneWiseSteps<Sse2Lanes> {
     typedef double D __attribute__((vector_size(16)));
     static const int N = 2;
 
@@ -32,6 +32,8 @@ struct Sse2Lanes {
         Int4 asInt;
         return truncate(x, &asInt);
     }
+    // |x|, the sign bit cleared.
+    static D abs(D x) { return (D)_mm_andnot_pd(_mm_set1_pd(-0.0), (__m128d)x); }
     // x < 0 ? 0 : (x > 1 ? 1 : x): MAXPD(0, x) is 0 > x ? 0 : x, MINPD(1, y)
     // is 1 < y ? 1 : y.
     static D clampUnit(D x) {
@@ -61,8 +63,6 @@ struct Sse2Lanes {
         _mm_storeu_pd(d + 2, _mm_shuffle_pd(v, h, 2));
         _mm_storeu_pd(d + 4, _mm_unpackhi_pd(s, v));
     }
-
-    static void storePixels(Int4 word, Int4 picks, uint8_t* bgr) { storePickedBytes<N>(word, picks, bgr); }
 };
 
 }  // namespace

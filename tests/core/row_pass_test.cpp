@@ -101,11 +101,14 @@ TEST(RowPass, WriteToTakesThePlainConversionOutsideItsRanges) {
 }
 
 // shiftHsvRowToRgb over row: each record as shiftRecord leaves it and each
-// pixel as hsvToRgb makes it of that.
-void expectShiftedAsTheSteps(const std::vector<HsvPixel>& row, const HsvShift& shift) {
-    std::vector<HsvPixel> adjusted(row.size());
+// pixel as hsvToRgb makes it of that. The adjusted records start offset
+// records into their buffer, so that offsets 0..3 put them at each 8-byte
+// place of a 32-byte line.
+void expectShiftedAsTheSteps(const std::vector<HsvPixel>& row, const HsvShift& shift, size_t offset = 0) {
+    std::vector<HsvPixel> buffer(row.size() + offset);
+    HsvPixel* adjusted = buffer.data() + offset;
     std::vector<uint8_t> bgr(row.size() * 3);
-    shiftHsvRowToRgb(row.data(), uint32_t(row.size()), shift, adjusted.data(), bgr.data());
+    shiftHsvRowToRgb(row.data(), uint32_t(row.size()), shift, adjusted, bgr.data());
     for (size_t k = 0; k < row.size(); ++k) {
         HsvPixel expected = row[k];
         shiftRecord(&expected, shift);
@@ -131,17 +134,22 @@ TEST(RowPass, ShiftedConversionTakesThePlainStepsOutsideItsRanges) {
 }
 
 TEST(RowPass, ShiftedConversionTakesThePlainStepsForTheBlockHoldingAnOutsideRecord) {
-    // The pass takes two vectors of records at a time, then one, then the
-    // last records one by one: 23 records are two pairs, a lone vector and
-    // three more in AVX2 (four lanes), more pairs in SSE2 and scalar code.
-    // One record outside the ranges, at each position in turn.
+    // The pass takes the records before the first place where the adjusted
+    // records can be streamed one by one (AVX2: up to three), then pieces of
+    // up to eight blocks of two vectors, one vector, and the last records
+    // one by one: 150 records make two whole pieces and a short one in
+    // AVX2 (four lanes), more pieces in SSE2 and scalar code. One record
+    // outside the ranges, at each position in turn, with the adjusted
+    // records at each alignment.
     forEachInstructionSet([&] {
         const HsvShift shift = makeHsvShift(250, -20, 30);
-        for (size_t at = 0; at < 23; ++at) {
-            SCOPED_TRACE(testing::Message() << "outside record at " << at);
-            std::vector<HsvPixel> row(23, ORDINARY);
-            row[at] = OUTSIDE[0];
-            expectShiftedAsTheSteps(row, shift);
+        for (size_t offset = 0; offset < 4; ++offset) {
+            for (size_t at = 0; at < 150; ++at) {
+                SCOPED_TRACE(testing::Message() << "offset " << offset << ", outside record at " << at);
+                std::vector<HsvPixel> row(150, ORDINARY);
+                row[at] = OUTSIDE[0];
+                expectShiftedAsTheSteps(row, shift, offset);
+            }
         }
     });
 }
@@ -177,12 +185,18 @@ TEST(RowPass, ForwardRowsOfEveryShortLengthMatchRgbToHsv) {
 }
 
 TEST(RowPass, SectorAndPositionOfEveryWholeHue) {
-    // The fast pass takes floor(h × k60) as the sector and forms f as
-    // 6h − 360 × sector; hsvToRgb forms f as floor(6h) mod 360.
+    // The fast pass takes floor(h × k60) as the sector and, for the one of q
+    // and t that the sector uses, the distance |6h − (720 × pair + 360)|
+    // with pair = floor(h × k60 / 2); hsvToRgb forms f as floor(6h) mod 360
+    // and uses f in q (odd sectors) and 360 − f in t (even sectors).
     for (int h = 0; h < 360; ++h) {
         const double hd = h;
-        EXPECT_EQ(static_cast<int>(std::floor(hd * colour::k60)), h / 60) << h;
-        EXPECT_EQ(static_cast<uint32_t>(std::floor(hd * 6.0)) % 360u, uint32_t(6 * h - 360 * (h / 60))) << h;
+        const int sector = static_cast<int>(std::floor(hd * colour::k60));
+        EXPECT_EQ(sector, h / 60) << h;
+        const uint32_t f = static_cast<uint32_t>(std::floor(hd * 6.0)) % 360u;
+        const double pair = std::floor(hd * (colour::k60 * 0.5));
+        const double distance = std::fabs(hd * 6.0 - (pair * 720.0 + 360.0));
+        EXPECT_EQ(distance, static_cast<double>(sector % 2 == 1 ? f : 360u - f)) << h;
     }
 }
 
