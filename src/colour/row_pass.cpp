@@ -68,6 +68,10 @@ void shiftHsvRowToRgb(const HsvPixel* records, uint32_t count, const HsvShift& s
     chosenTable()->shiftToRgb(records, count, shift, adjusted, bgr);
 }
 
+void shiftPixelRow(uint8_t* bgr, uint32_t count, const HsvShift& shift) {
+    chosenTable()->shiftPixels(bgr, count, shift);
+}
+
 bool useRowPassInstructionSet(InstructionSet set) {
     const RowPassTable* passes = runnablePasses(set);
     if (!passes) return false;

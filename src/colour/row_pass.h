@@ -25,6 +25,11 @@ void hsvRowToRgb(const HsvPixel* records, uint32_t count, uint8_t* bgr);
 void shiftHsvRowToRgb(const HsvPixel* records, uint32_t count, const HsvShift& shift,
                       HsvPixel* adjusted, uint8_t* bgr);
 
+// rgbToHsv, shiftRecord and hsvToRgb for each of count pixels of three
+// bytes in place (shift.hue 0..359), with no records kept: the bytes
+// rgbRowToHsv then shiftHsvRowToRgb would give.
+void shiftPixelRow(uint8_t* bgr, uint32_t count, const HsvShift& shift);
+
 // The instruction sets the passes are written for: SSE2 two pixels at a
 // time, AVX2 four (both x86 only), and plain scalar code one at a time,
 // which every processor runs.

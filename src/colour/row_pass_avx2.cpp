@@ -136,6 +136,6 @@ struct Avx2Lanes {
 }  // namespace
 
 const RowPassTable AVX2_ROW_PASSES = {rowToHsv<Avx2Lanes>, rowToRgb<Avx2Lanes>,
-                                      shiftedRowToRgb<Avx2Lanes>};
+                                      shiftedRowToRgb<Avx2Lanes>, shiftedPixelRow<Avx2Lanes>};
 
 #endif

@@ -130,8 +130,8 @@ struct RowPass {
         return (c == max) ? D{} : ((c == min) ? one : middle);
     }
 
-    // rgbToHsv for N pixels.
-    static void toHsv(const uint8_t* bgr, HsvPixel* out) {
+    // rgbToHsv for N pixels, into hue, saturation and value.
+    static void hsvOf(const uint8_t* bgr, D* hue, D* saturation, D* value) {
         D b, g, r;
         channels(bgr, &b, &g, &r);
         const D max = (r > g) ? ((r > b) ? r : b) : ((g > b) ? g : b);
@@ -147,10 +147,17 @@ struct RowPass {
         const D fromRed = (bd - gd) * 60.0;
         const D fromGreen = ((rd + 2.0) - bd) * 60.0;
         const D fromBlue = ((gd + 4.0) - rd) * 60.0;
-        D hue = (r == max) ? fromRed : ((g == max) ? fromGreen : fromBlue);
-        hue = (hue < 0.0) ? hue + 360.0 : hue;
-        const D saturation = (max != 0.0) ? diff / max : D{};
-        Lanes::storeRecords(out, hue, saturation, max);
+        const D picked = (r == max) ? fromRed : ((g == max) ? fromGreen : fromBlue);
+        *hue = (picked < 0.0) ? picked + 360.0 : picked;
+        *saturation = (max != 0.0) ? diff / max : D{};
+        *value = max;
+    }
+
+    // rgbToHsv for N pixels, into their records.
+    static void toHsv(const uint8_t* bgr, HsvPixel* out) {
+        D hue, saturation, value;
+        hsvOf(bgr, &hue, &saturation, &value);
+        Lanes::storeRecords(out, hue, saturation, value);
     }
 
     // hsvToRgb for G × N records (G vectors) with whole hues 0..359 and
@@ -202,20 +209,16 @@ struct RowPass {
         return true;
     }
 
-    // shiftRecord for G × N records (G vectors) into hue, saturation and
-    // value, each shifted record also stored at adjusted unless that is
-    // null (Lanes::storeAdjusted); false, having done nothing, when a hue
-    // lies outside the range of the fast pass. The hues of all G vectors are
+    // shiftRecord for G × N records (G vectors): unshifted holds their hues,
+    // saturation and value their saturations and values, shifted in place;
+    // hue gets the shifted hues. False, having done nothing, when a hue lies
+    // outside the range of the fast pass. The hues of all G vectors are
     // tested at once and each step is taken for all of them before the next.
     template <int G>
-    __attribute__((always_inline)) static bool shift(const HsvPixel* records, const DoubleShift& shift,
-                                                     HsvPixel* adjusted, D* hue, D* saturation, D* value) {
+    __attribute__((always_inline)) static bool turn(const D* unshifted, const DoubleShift& shift, D* hue,
+                                                    D* saturation, D* value) {
         D rounding[G];
-        for (int g = 0; g < G; ++g) {
-            D loaded;
-            Lanes::loadRecords(records + g * N, &loaded, &saturation[g], &value[g]);
-            rounding[g] = loaded + 0.5;
-        }
+        for (int g = 0; g < G; ++g) rounding[g] = unshifted[g] + 0.5;
         // floor(hue + 0.5) must come out 0..360: hue + 0.5 in [0, 361).
         auto inside = (rounding[0] >= 0.0) & (rounding[0] < 361.0);
         for (int g = 1; g < G; ++g) inside = inside & (rounding[g] >= 0.0) & (rounding[g] < 361.0);
@@ -228,8 +231,34 @@ struct RowPass {
         }
         for (int g = 0; g < G; ++g) saturation[g] = Lanes::clampUnit(shift.saturation + saturation[g]);
         for (int g = 0; g < G; ++g) value[g] = Lanes::clampUnit(shift.value + value[g]);
+        return true;
+    }
+
+    // shiftRecord for G × N records (G vectors) into hue, saturation and
+    // value, each shifted record also stored at adjusted unless that is
+    // null (Lanes::storeAdjusted); false, having done nothing, when a hue
+    // lies outside the range of the fast pass (see turn).
+    template <int G>
+    __attribute__((always_inline)) static bool shift(const HsvPixel* records, const DoubleShift& shift,
+                                                     HsvPixel* adjusted, D* hue, D* saturation, D* value) {
+        D unshifted[G];
+        for (int g = 0; g < G; ++g) Lanes::loadRecords(records + g * N, &unshifted[g], &saturation[g], &value[g]);
+        if (!turn<G>(unshifted, shift, hue, saturation, value)) return false;
         if (adjusted)
             for (int g = 0; g < G; ++g) Lanes::storeAdjusted(adjusted + g * N, hue[g], saturation[g], value[g]);
+        return true;
+    }
+
+    // rgbToHsv, shiftRecord and hsvToRgb for G × N pixels in place, the
+    // records only in registers; false, having done nothing, when a hue lies
+    // outside the range of the fast pass. Every pixel is read before any is
+    // written.
+    template <int G>
+    __attribute__((always_inline)) static bool shiftPixels(uint8_t* bgr, const DoubleShift& shift) {
+        D unshifted[G], hue[G], saturation[G], value[G];
+        for (int g = 0; g < G; ++g) hsvOf(bgr + 3 * g * N, &unshifted[g], &saturation[g], &value[g]);
+        if (!turn<G>(unshifted, shift, hue, saturation, value)) return false;
+        wholeToRgb<G>(hue, saturation, value, bgr);
         return true;
     }
 };
@@ -249,6 +278,15 @@ inline void plainShiftToRgb(const HsvPixel& record, const HsvShift& shift, HsvPi
     shiftRecord(&shifted, shift);
     if (adjusted) *adjusted = shifted;
     plainToRgb(shifted, bgr);
+}
+
+// The whole adjustment of count pixels in place, one at a time.
+inline void plainShiftPixels(uint8_t* bgr, uint32_t count, const HsvShift& shift) {
+    for (uint32_t k = 0; k < count; ++k, bgr += 3) {
+        HsvPixel record;
+        rgbToHsv(bgr[2], bgr[1], bgr[0], &record);
+        plainShiftToRgb(record, shift, nullptr, bgr);
+    }
 }
 
 template <class Lanes>
@@ -338,6 +376,46 @@ void shiftedRowToRgb(const HsvPixel* records, uint32_t count, const HsvShift& sh
     }
     for (; i < count; ++i) plainShiftToRgb(records[i], shift, adjusted ? adjusted + i : nullptr, bgr + 3 * i);
     Lanes::finishAdjusted();
+}
+
+// rgbToHsv, shiftRecord and hsvToRgb for each of count pixels in place, the
+// batch tool's pass, with the records only in registers and small arrays.
+// Pieces of up to PIECE_BLOCKS blocks of two vectors, as the shift above:
+// each block of a piece is converted to HSV and shifted, then each is
+// converted back (a block the fast pass leaves takes the per-pixel
+// functions); then one vector, then the per-pixel functions for the last
+// pixels. Every pixel of a piece is read before any of it is written.
+template <class Lanes>
+void shiftedPixelRow(uint8_t* bgr, uint32_t count, const HsvShift& shift) {
+    typedef typename Lanes::D D;
+    typedef RowPass<Lanes> Pass;
+    const uint32_t n = Lanes::N;
+    const DoubleShift blockShift = {static_cast<double>(shift.hue), shift.saturation, shift.value};
+    D hue[2 * PIECE_BLOCKS], saturation[2 * PIECE_BLOCKS], value[2 * PIECE_BLOCKS];
+    bool plain[PIECE_BLOCKS];
+    uint32_t i = 0;
+    while (i + 2 * n <= count) {
+        const uint32_t whole = (count - i) / (2 * n);
+        const int blocks = whole < PIECE_BLOCKS ? static_cast<int>(whole) : PIECE_BLOCKS;
+        for (int b = 0; b < blocks; ++b) {
+            const uint8_t* at = bgr + 3 * (i + b * 2 * n);
+            D unshifted[2];
+            for (int g = 0; g < 2; ++g)
+                Pass::hsvOf(at + 3 * g * n, &unshifted[g], &saturation[2 * b + g], &value[2 * b + g]);
+            plain[b] = !Pass::template turn<2>(unshifted, blockShift, hue + 2 * b, saturation + 2 * b, value + 2 * b);
+        }
+        for (int b = 0; b < blocks; ++b) {
+            uint8_t* at = bgr + 3 * (i + b * 2 * n);
+            if (plain[b])
+                plainShiftPixels(at, 2 * n, shift);
+            else
+                Pass::template wholeToRgb<2>(hue + 2 * b, saturation + 2 * b, value + 2 * b, at);
+        }
+        i += blocks * 2 * n;
+    }
+    for (; i + n <= count; i += n)
+        if (!Pass::template shiftPixels<1>(bgr + 3 * i, blockShift)) plainShiftPixels(bgr + 3 * i, n, shift);
+    plainShiftPixels(bgr + 3 * i, count - i, shift);
 }
 
 }  // namespace

@@ -56,4 +56,4 @@ struct ScalarLanes : LaneWiseSteps<ScalarLanes> {
 }  // namespace
 
 const RowPassTable SCALAR_ROW_PASSES = {rowToHsv<ScalarLanes>, rowToRgb<ScalarLanes>,
-                                        shiftedRowToRgb<ScalarLanes>};
+                                        shiftedRowToRgb<ScalarLanes>, shiftedPixelRow<ScalarLanes>};

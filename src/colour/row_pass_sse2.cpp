@@ -68,6 +68,6 @@ struct Sse2Lanes : LaneWiseSteps<Sse2Lanes> {
 }  // namespace
 
 const RowPassTable SSE2_ROW_PASSES = {rowToHsv<Sse2Lanes>, rowToRgb<Sse2Lanes>,
-                                      shiftedRowToRgb<Sse2Lanes>};
+                                      shiftedRowToRgb<Sse2Lanes>, shiftedPixelRow<Sse2Lanes>};
 
 #endif

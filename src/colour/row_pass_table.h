@@ -13,6 +13,7 @@ struct RowPassTable {
     void (*toRgb)(const HsvPixel* records, uint32_t count, uint8_t* bgr);
     void (*shiftToRgb)(const HsvPixel* records, uint32_t count, const HsvShift& shift,
                        HsvPixel* adjusted, uint8_t* bgr);
+    void (*shiftPixels)(uint8_t* bgr, uint32_t count, const HsvShift& shift);
 };
 
 extern const RowPassTable SCALAR_ROW_PASSES;
