@@ -19,9 +19,10 @@
 #include "image/bmp_layout.h"
 
 // The buffers of one picture's bands in flight. With the rest of the process
-// (under Wine about 11 MiB of Wine's own, and the threads' stacks) the
-// process stays within 64 MiB converting a picture of any size.
-const uint32_t STREAM_MEMORY_BYTES = 40u << 20;
+// (under Wine about 11 MiB of Wine's own, and with 15 conversion threads
+// about 12 MiB more for their stacks and Wine's part of each) the process
+// stays within 64 MiB converting a picture of any size.
+const uint32_t STREAM_MEMORY_BYTES = 32u << 20;
 
 class PictureStream {
 public:
