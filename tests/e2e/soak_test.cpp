@@ -28,17 +28,23 @@ int cycles = 300;
 // objects, the heap's free lists, fonts).
 const int SETTLED_CYCLE = 20;
 
-// Private bytes may differ by this much between the settled cycle and the
-// last one. The heap is not compacted: the same work can end with a page or
-// two more committed, depending on where the last cycle's blocks landed, and
-// the system's libraries keep small caches of their own. A leak of what one
-// cycle allocates for the 64 x 16 picture (3 KiB of pixels and its baseline,
-// 24 KiB of HSV records and their baseline: about 54 KiB) would cross this
-// bound within two cycles; 280 cycles of it would be 15 MB. 64 KiB is one
-// allocation granule of the system.
+// Private bytes may grow by this much over the last LATE_CYCLES cycles, and
+// by STEP_TOLERANCE from the settled cycle to the last. The heap is not
+// compacted: the same work can end with a page or two more committed,
+// depending on where the last cycle's blocks landed, and the system's
+// libraries keep small caches of their own, which may grow once, late, by a
+// step (seen under Wine 8 on a busy machine: 104 KiB between cycles 40 and
+// 60, flat for the 240 cycles after). A leak grows every cycle instead: the
+// smallest block a cycle allocates is the 3 KiB of pixels of the 64 x 16
+// picture (with its baseline, 24 KiB of HSV records and their baseline,
+// about 54 KiB a cycle), and a leak of as little as 1 KiB a cycle would
+// cross the late bound within 64 cycles and the whole one within 256.
+// 64 KiB is one allocation granule of the system.
 // Measured under Wine 8: 13,275,136 bytes at cycle 20 and 13,283,328 at
 // cycle 300 (two pages more, in two steps), GDI 295 and USER 33 throughout.
 const size_t PRIVATE_BYTES_TOLERANCE = 64 * 1024;
+const size_t STEP_TOLERANCE = 256 * 1024;
+const int LATE_CYCLES = 100;
 
 // GDI and USER objects may be this many above the settled count. The system
 // libraries (most likely the file dialogs) can create objects of their own
@@ -143,8 +149,13 @@ TEST(Soak, BrowseApplySaveAndPreviewCloseCyclesLeaveTheProgramsResourcesFlat) {
     EXPECT_LE(last.gdiObjects, settled.gdiObjects + OBJECT_TOLERANCE);
     EXPECT_LE(last.userObjects, settled.userObjects + OBJECT_TOLERANCE);
     EXPECT_GT(last.privateBytes, 0u);
-    EXPECT_LE(last.privateBytes, settled.privateBytes + PRIVATE_BYTES_TOLERANCE)
+    EXPECT_LE(last.privateBytes, settled.privateBytes + STEP_TOLERANCE)
         << "private bytes grew from " << settled.privateBytes << " to " << last.privateBytes;
+    ASSERT_GT(cycles - LATE_CYCLES, SETTLED_CYCLE) << "too few cycles to judge";
+    const ProcessResources& late = figures[cycles - LATE_CYCLES - 1];
+    EXPECT_LE(last.privateBytes, late.privateBytes + PRIVATE_BYTES_TOLERANCE)
+        << "private bytes grew from " << late.privateBytes << " to " << last.privateBytes << " in the last "
+        << LATE_CYCLES << " cycles";
     // And no count ever climbed further on the way.
     for (int cycle = SETTLED_CYCLE; cycle <= cycles; ++cycle) {
         EXPECT_LE(figures[cycle - 1].gdiObjects, settled.gdiObjects + OBJECT_TOLERANCE) << "cycle " << cycle;
