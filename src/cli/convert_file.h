@@ -1,8 +1,8 @@
-// One file through the program's own pipeline: load, adjust every pixel as
-// the program's HSV records, adjust and write-back do (each pixel on its
-// own, in bands of rows on several threads, with no records kept), save.
-// With the adjustment off the loaded 24-bit pixels are saved as they are, as
-// the program does with its check box clear.
+// One file through the program's own pipeline, a band of rows at a time
+// (picture_stream.h): read, adjust every pixel as the program's HSV records,
+// adjust and write-back do (each pixel on its own, on several threads, with
+// no records kept), save. With the adjustment off the 24-bit pixels are
+// saved as they are read, as the program does with its check box clear.
 #pragma once
 
 #include <string>
@@ -17,6 +17,6 @@ struct FileOutcome {
 };
 
 // The job must carry no refusal. The output is written through a temporary
-// file beside it (DibImage::save), so a failure leaves no partial file and
+// file beside it (ReplacingFile), so a failure leaves no partial file and
 // an existing output as it was.
 FileOutcome convertFile(const FileJob& job, const Adjustment& adjustment);
