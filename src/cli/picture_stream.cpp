@@ -235,10 +235,10 @@ void runSerially(Pipeline& p) {
     p.failure = result;
 }
 
-// Starts the writer and the conversion threads and reads on this one, once
-// the headers are written. When
-// the system gives no writer or no conversion thread, those that started
-// are stopped and the picture goes through serially instead.
+// Writes the headers, then starts the writer and the conversion threads and
+// reads on this one. When the system gives no writer or no conversion
+// thread, those that started are stopped and the picture goes through
+// serially instead.
 void runPipeline(Pipeline& p) {
     p.failure = writeHeaders(p);
     if (p.failure != IMG_OK) return;
