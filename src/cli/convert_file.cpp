@@ -17,14 +17,11 @@ FileOutcome failure(const std::string& path, const std::string& cause, bool outO
 // processors are shared among them.
 std::atomic<unsigned> filesConverting{0};
 
-// At least one thread, and no more than one per processor share or one per
-// band of rows worth starting a thread for.
-unsigned threadsForPicture(int32_t height) {
-    const unsigned processors = processorsForThisProcess();
+// The processors' share of this file, at least one thread; the band plan
+// takes no more than there are bands.
+unsigned threadsForPicture() {
     const unsigned files = filesConverting.load();
-    unsigned threads = processors / (files > 0 ? files : 1);
-    const unsigned bands = static_cast<unsigned>(height / 64);
-    if (threads > bands) threads = bands;
+    const unsigned threads = processorsForThisProcess() / (files > 0 ? files : 1);
     return threads > 0 ? threads : 1;
 }
 
@@ -32,7 +29,7 @@ unsigned threadsForPicture(int32_t height) {
 // threads are counted while a picture holds them.
 FileOutcome convertOpened(PictureStream& picture, const FileJob& job, const Adjustment& adjustment) {
     ++filesConverting;
-    const StreamSettings settings = {STREAM_MEMORY_BYTES, threadsForPicture(picture.layout.height), 0, 0};
+    const StreamSettings settings = {STREAM_MEMORY_BYTES, threadsForPicture(), 0, 0};
     const int converted = picture.convert(job.output.c_str(), adjustment, settings);
     --filesConverting;
     switch (converted) {

@@ -288,7 +288,7 @@ bool allocateBuffers(Pipeline& p) {
 
 }  // namespace
 
-PictureStream::PictureStream() : head{}, headBytes(0), fileSize(0), layout(), input{0}, inputOpen(false) {}
+PictureStream::PictureStream() : head{}, fileSize(0), layout(), input{0}, inputOpen(false) {}
 
 int PictureStream::open(const char* path) {
     release();
@@ -301,7 +301,6 @@ int PictureStream::open(const char* path) {
     // A short read leaves the missing bytes zero, as DibImage's load does.
     memset(head, 0, sizeof head);
     readFile(input, head, wanted);
-    headBytes = wanted;
     return readBmpLayout(head, fileSize, &layout);
 }
 

@@ -30,7 +30,7 @@ public:
 
     // Opens the file at path and checks its headers. IMG_OK, IMG_FILE_ERROR,
     // or a refusal from readBmpLayout (bmp_header.h), also IMG_DAMAGED for a
-    // file larger than 4 GiB; head, headBytes and fileSize then hold what
+    // file larger than 4 GiB; head and fileSize then hold what
     // was read, for the message.
     int open(const char* path);
 
@@ -44,8 +44,7 @@ public:
     // Closes the input. Safe when nothing is open and more than once.
     void release();
 
-    uint8_t head[bmp::LAYOUT_BYTES];  // the file's first headBytes bytes
-    uint32_t headBytes;
+    uint8_t head[bmp::LAYOUT_BYTES];  // the file's first bytes, zero beyond its end
     uint32_t fileSize;
     BmpLayout layout;  // valid once open gave IMG_OK
 
