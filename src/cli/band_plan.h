@@ -29,6 +29,7 @@ struct StreamSettings {
     unsigned threads;        // conversion threads, 1 or more
     int32_t maxBandRows;     // 0: as many rows a band as memoryBytes allows
     uint32_t rle8ChunkBytes; // 0: RLE8_CHUNK_BYTES
+    uint32_t flushStepBytes; // flush the output each time this much more is written; 0: only at the end
 };
 
 struct BandPlan {

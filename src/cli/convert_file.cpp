@@ -29,7 +29,8 @@ unsigned threadsForPicture() {
 // threads are counted while a picture holds them.
 FileOutcome convertOpened(PictureStream& picture, const FileJob& job, const Adjustment& adjustment) {
     ++filesConverting;
-    const StreamSettings settings = {STREAM_MEMORY_BYTES, threadsForPicture(), 0, 0};
+    const uint32_t flushStep = flushesBesideWrites() ? FLUSH_STEP_BYTES : 0;
+    const StreamSettings settings = {STREAM_MEMORY_BYTES, threadsForPicture(), 0, 0, flushStep};
     const int converted = picture.convert(job.output.c_str(), adjustment, settings);
     --filesConverting;
     switch (converted) {

@@ -38,6 +38,7 @@ struct Pipeline {
     bool adjust;
     HsvShift shift;
     ReplacingFile* out;
+    uint32_t flushStep;       // 0: the output is flushed only when committed
     std::vector<Slot> slots;
     uint8_t* chunk;           // BAND_READ_RLE8: the stream's bytes at hand
     BmpRowDecoder rle;        // BAND_READ_RLE8: where the stream stands
@@ -45,6 +46,9 @@ struct Pipeline {
     std::mutex lock;
     std::condition_variable changed;
     int32_t nextConversion;   // the next band a conversion thread takes
+    uint64_t writtenBytes;    // of the output, by the writer
+    uint64_t flushedBytes;    // of the output, known to be on the medium
+    bool writerDone;          // the writer wrote its last band, or left
     int failure;              // IMG_OK while all goes well
     bool stopping;            // every thread leaves at its next wait
 };
@@ -134,9 +138,12 @@ int convertBand(Pipeline& p, Slot& slot, int32_t band) {
     return IMG_OK;
 }
 
+uint32_t bandBytes(const Pipeline& p, int32_t band) {
+    return static_cast<uint32_t>(endRowOf(p, band) - firstRowOf(p, band)) * pixelStride(p);
+}
+
 int writeBand(Pipeline& p, const Slot& slot, int32_t band) {
-    const uint32_t bytes = static_cast<uint32_t>(endRowOf(p, band) - firstRowOf(p, band)) * pixelStride(p);
-    return p.out->write(slot.pixels, bytes) ? IMG_OK : IMG_FILE_ERROR;
+    return p.out->write(slot.pixels, bandBytes(p, band)) ? IMG_OK : IMG_FILE_ERROR;
 }
 
 int writeHeaders(Pipeline& p) {
@@ -158,9 +165,11 @@ void noteResult(Pipeline& p, int result) {
     }
 }
 
-// Hands slot on in state next, or records the failure that stops every thread.
-void finishStep(Pipeline& p, Slot& slot, int result, SlotState next) {
+// Hands slot on in state next, or records the failure that stops every
+// thread; written counts the output bytes the step wrote.
+void finishStep(Pipeline& p, Slot& slot, int result, SlotState next, uint32_t written = 0) {
     std::lock_guard<std::mutex> held(p.lock);
+    p.writtenBytes += written;
     noteResult(p, result);
     slot.state = next;
     p.changed.notify_all();
@@ -214,11 +223,31 @@ void writeAll(Pipeline* p) {
             if (!waitFor(*p, held, [&] { return slot.state == SLOT_CONVERTED && slot.band == band; })) return;
         }
         result = writeBand(*p, slot, band);
-        finishStep(*p, slot, result, SLOT_FREE);
+        finishStep(*p, slot, result, SLOT_FREE, bandBytes(*p, band));
     }
     if (result == IMG_OK) result = writeTrailer(*p);
     std::lock_guard<std::mutex> held(p->lock);
     noteResult(*p, result);
+    p->writerDone = true;
+    p->changed.notify_all();
+}
+
+// Flushes the output while the writer goes on, each time it has written
+// another flushStep bytes: the medium then takes the picture as it
+// is made, and the commit's own flush only waits for the last of it.
+void flushBehind(Pipeline* p) {
+    std::unique_lock<std::mutex> held(p->lock);
+    for (;;) {
+        if (!waitFor(*p, held, [&] { return p->writerDone || p->writtenBytes - p->flushedBytes >= p->flushStep; })) return;
+        if (p->writerDone) return;
+        const uint64_t written = p->writtenBytes;
+        held.unlock();
+        const bool flushed = p->out->flushWritten();
+        held.lock();
+        p->flushedBytes = written;
+        noteResult(*p, flushed ? IMG_OK : IMG_FILE_ERROR);
+        p->changed.notify_all();
+    }
 }
 
 // Each band read, converted and written in turn on this thread: for a
@@ -233,6 +262,14 @@ void runSerially(Pipeline& p) {
     }
     if (result == IMG_OK) result = writeTrailer(p);
     p.failure = result;
+}
+
+// Without a flushing thread the commit flushes the whole output instead.
+void startFlusher(Pipeline& p, std::vector<std::thread>& threads) {
+    try {
+        threads.emplace_back(flushBehind, &p);
+    } catch (const std::system_error&) {
+    }
 }
 
 // Writes the headers, then starts the writer and the conversion threads and
@@ -250,6 +287,7 @@ void runPipeline(Pipeline& p) {
     } catch (const std::system_error&) {
         started = threads.size() >= 2;
     }
+    if (started && p.flushStep > 0) startFlusher(p, threads);
     if (started) {
         readAll(&p);
     } else {
@@ -313,7 +351,11 @@ int PictureStream::convert(const char* outputPath, const Adjustment& adjustment,
     p.shift = makeHsvShift(adjustment.hue, adjustment.saturation, adjustment.value);
     p.chunk = nullptr;
     p.rle.start(layout, head, fileSize);
+    p.flushStep = settings.flushStepBytes;
     p.nextConversion = 0;
+    p.writtenBytes = 0;
+    p.flushedBytes = 0;
+    p.writerDone = false;
     p.failure = IMG_OK;
     p.stopping = false;
     if (!allocateBuffers(p)) {

@@ -2,7 +2,8 @@
 // memory stays bounded whatever its size: the calling thread reads bands,
 // conversion threads make their 24-bit rows and adjust them, and a writer
 // thread writes them in order, all at once (band_plan.h says how many bands
-// are in flight). The output is byte for byte the file DibImage's load,
+// are in flight), and where settings ask for it a flushing thread flushes
+// the output behind the writer. The output is byte for byte the file DibImage's load,
 // the adjustment and DibImage::save give.
 //
 //   PictureStream picture;
@@ -23,6 +24,11 @@
 // about 12 MiB more for their stacks and Wine's part of each) the process
 // stays within 64 MiB converting a picture of any size.
 const uint32_t STREAM_MEMORY_BYTES = 32u << 20;
+
+// How much more output a flushing thread lets the writer make before it
+// flushes again, where the system lets it (flushesBesideWrites, os.h): a
+// few flushes for a big picture, none for most pictures.
+const uint32_t FLUSH_STEP_BYTES = 4u << 20;
 
 class PictureStream {
 public:

@@ -38,6 +38,10 @@ bool flushFile(OsFile file);
 // holds written data back until a flush or a threshold; Windows's cache
 // manager writes behind on its own, and there it does nothing.
 void startWriteBack(OsFile file, uint64_t offset, uint32_t size);
+// Whether flushFile may run on one thread while another writes to the same
+// file without holding the writes up. Linux lets both go on; on Windows the
+// requests on one synchronous handle go one at a time.
+bool flushesBesideWrites();
 void closeFile(OsFile file);
 // Puts the file at from in place of the one at to (which may exist) in one
 // step, so that to is either the old file or the complete new one. Fails,

@@ -96,6 +96,8 @@ void startWriteBack(OsFile file, uint64_t offset, uint32_t size) {
 #endif
 }
 
+bool flushesBesideWrites() { return true; }
+
 void closeFile(OsFile file) { close(toFd(file)); }
 
 bool replaceFile(const char* from, const char* to) {

@@ -72,6 +72,8 @@ bool flushFile(OsFile file) { return FlushFileBuffers(toHandle(file)) != 0; }
 // The cache manager's lazy writer already writes behind.
 void startWriteBack(OsFile, uint64_t, uint32_t) {}
 
+bool flushesBesideWrites() { return false; }
+
 void closeFile(OsFile file) { CloseHandle(toHandle(file)); }
 
 bool replaceFile(const char* from, const char* to) {

@@ -56,6 +56,8 @@ bool ReplacingFile::write(const uint8_t* data, uint32_t size) {
     return true;
 }
 
+bool ReplacingFile::flushWritten() { return open && flushFile(file); }
+
 bool ReplacingFile::commit() {
     if (!open) return false;
     bool ok = !failed && flushFile(file);

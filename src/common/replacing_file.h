@@ -20,6 +20,10 @@ public:
     // Creates the temporary file beside target. False when it cannot be made.
     bool begin(const char* target);
     bool write(const uint8_t* data, uint32_t size);
+    // Forces what was written so far to the medium, so that commit's flush
+    // waits for less. May run on another thread beside write, where
+    // flushesBesideWrites() (os.h) says so. False when the flush fails.
+    bool flushWritten();
     // Flushes, closes and moves the temporary file onto the target. On
     // failure the temporary file is removed. False on any failure.
     bool commit();

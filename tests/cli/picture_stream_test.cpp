@@ -43,12 +43,13 @@ int streamed(TempDir& dir, const Bytes& input, const Adjustment& adjustment, con
     return result;
 }
 
-// Cuts from one row a band on one thread to whole pictures on several.
+// Cuts from one row a band on one thread to whole pictures on several,
+// with the output flushed after every band or only at the end.
 const StreamSettings CUTS[] = {
-    {STREAM_MEMORY_BYTES, 1, 1, 0},
-    {STREAM_MEMORY_BYTES, 3, 1, 0},
-    {STREAM_MEMORY_BYTES, 2, 2, 0},
-    {STREAM_MEMORY_BYTES, 3, 0, 0},
+    {STREAM_MEMORY_BYTES, 1, 1, 0, 0},
+    {STREAM_MEMORY_BYTES, 3, 1, 0, 1},
+    {STREAM_MEMORY_BYTES, 2, 2, 0, 0},
+    {STREAM_MEMORY_BYTES, 3, 0, 0, 1},
 };
 
 void expectStreamedAsSaved(const Bytes& input) {
@@ -137,7 +138,7 @@ TEST(PictureStream, Rle8ChunksMayEndAnywhere) {
         for (int32_t rows : {1, 3, 0}) {
             SCOPED_TRACE(testing::Message() << "chunk " << chunk << ", rows " << rows);
             Bytes out;
-            ASSERT_EQ(streamed(dir, input, TURN, {STREAM_MEMORY_BYTES, 2, rows, chunk}, &out), IMG_OK);
+            ASSERT_EQ(streamed(dir, input, TURN, {STREAM_MEMORY_BYTES, 2, rows, chunk, 0}, &out), IMG_OK);
             EXPECT_EQ(out, expected);
         }
     }
@@ -153,7 +154,7 @@ TEST(PictureStream, DamageInALaterBandLeavesNoOutput) {
     for (const Bytes& input : {rle, palette8}) {
         ASSERT_TRUE(programSaves(dir, input, TURN).empty());
         Bytes out;
-        EXPECT_EQ(streamed(dir, input, TURN, {STREAM_MEMORY_BYTES, 2, 1, 0}, &out), IMG_DAMAGED);
+        EXPECT_EQ(streamed(dir, input, TURN, {STREAM_MEMORY_BYTES, 2, 1, 0, 1}, &out), IMG_DAMAGED);
         EXPECT_FALSE(fileExists(dir.file("out.bmp")));
     }
 }
