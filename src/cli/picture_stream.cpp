@@ -10,6 +10,7 @@
 #include "cli/band_plan.h"
 #include "colour/hsv_shift.h"
 #include "colour/rgb_shift.h"
+#include "colour/rgb_shift_table.h"
 #include "common/replacing_file.h"
 #include "common/result_codes.h"
 #include "image/bmp_rows.h"
@@ -36,7 +37,7 @@ struct Pipeline {
     OsFile input;
     BandPlan plan;
     bool adjust;
-    HsvShift shift;
+    RgbShiftTable shiftTable;  // set up while adjust is on
     ReplacingFile* out;
     uint32_t flushStep;       // 0: the output is flushed only when committed
     std::vector<Slot> slots;
@@ -133,7 +134,8 @@ int convertBand(Pipeline& p, Slot& slot, int32_t band) {
     }
     if (p.adjust) {
         const uint32_t width = static_cast<uint32_t>(layoutOf(p).width);
-        for (int32_t r = 0; r < end - first; ++r) shiftRgbRow(slot.pixels + static_cast<size_t>(r) * stride, width, p.shift);
+        for (int32_t r = 0; r < end - first; ++r)
+            shiftRgbRow(slot.pixels + static_cast<size_t>(r) * stride, width, p.shiftTable);
     }
     return IMG_OK;
 }
@@ -348,7 +350,6 @@ int PictureStream::convert(const char* outputPath, const Adjustment& adjustment,
     p.input = input;
     p.plan = planBands(layout, settings);
     p.adjust = adjustment.on;
-    p.shift = makeHsvShift(adjustment.hue, adjustment.saturation, adjustment.value);
     p.chunk = nullptr;
     p.rle.start(layout, head, fileSize);
     p.flushStep = settings.flushStepBytes;
@@ -368,7 +369,11 @@ int PictureStream::convert(const char* outputPath, const Adjustment& adjustment,
         freeBuffers(p);
         return IMG_FILE_ERROR;
     }
+    if (p.adjust)
+        p.shiftTable.setUp(makeHsvShift(adjustment.hue, adjustment.saturation, adjustment.value),
+                           static_cast<uint64_t>(layout.width) * static_cast<uint64_t>(layout.height));
     runPipeline(p);
+    p.shiftTable.release();
     freeBuffers(p);
     if (p.failure != IMG_OK) {
         out.abandon();

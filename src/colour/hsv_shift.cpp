@@ -3,17 +3,6 @@
 #include <cmath>
 #include <cstdint>
 
-namespace {
-
-// A shifted saturation or value kept inside 0..1.
-double clampUnit(double x) {
-    if (x < 0.0) return 0.0;
-    if (x > 1.0) return 1.0;
-    return x;
-}
-
-}  // namespace
-
 void shiftRecord(HsvPixel* record, const HsvShift& shift) {
     // The sum is taken as an unsigned 32-bit number, then wrapped to 0..359.
     const uint32_t turned =

@@ -20,6 +20,13 @@ inline HsvShift makeHsvShift(int hueShift, int saturationShift, int valueShift) 
     return {hueShift, saturationShift * colour::kShiftStep, valueShift * colour::kShiftStep};
 }
 
+// A shifted saturation or value kept inside 0..1, as shiftRecord keeps it.
+inline double clampUnit(double x) {
+    if (x < 0.0) return 0.0;
+    if (x > 1.0) return 1.0;
+    return x;
+}
+
 // hue = ((truncate(floor(hue + 0.5)) + shift.hue) as unsigned 32 bits) mod
 // 360, a whole number even when shift.hue is 0; saturation = shift.saturation
 // + saturation and value = shift.value + value, each clamped to 0..1.

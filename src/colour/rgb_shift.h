@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-#include "colour/hsv_shift.h"
+#include "colour/rgb_shift_table.h"
 
-// count pixels of three bytes (blue, green, red); shift.hue 0..359.
-void shiftRgbRow(uint8_t* bgr, uint32_t count, const HsvShift& shift);
+// count pixels of three bytes (blue, green, red), with table set up for
+// the picture (with its table or without).
+void shiftRgbRow(uint8_t* bgr, uint32_t count, const RgbShiftTable& table);

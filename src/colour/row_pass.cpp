@@ -72,6 +72,10 @@ void shiftPixelRow(uint8_t* bgr, uint32_t count, const HsvShift& shift) {
     chosenTable()->shiftPixels(bgr, count, shift);
 }
 
+void shiftPixelRowByTable(uint8_t* bgr, uint32_t count, const RgbShiftTable& table) {
+    chosenTable()->shiftPixelsByTable(bgr, count, table);
+}
+
 bool useRowPassInstructionSet(InstructionSet set) {
     const RowPassTable* passes = runnablePasses(set);
     if (!passes) return false;

@@ -10,6 +10,7 @@
 
 #include "colour/hsv_pixel.h"
 #include "colour/hsv_shift.h"
+#include "colour/rgb_shift_table.h"
 
 // rgbToHsv for count pixels of three bytes each (blue, green, red); out gets
 // count records in the same order.
@@ -29,6 +30,10 @@ void shiftHsvRowToRgb(const HsvPixel* records, uint32_t count, const HsvShift& s
 // bytes in place (shift.hue 0..359), with no records kept: the bytes
 // rgbRowToHsv then shiftHsvRowToRgb would give.
 void shiftPixelRow(uint8_t* bgr, uint32_t count, const HsvShift& shift);
+
+// shiftPixelRow(bgr, count, table.shift), the same bytes, with the levels
+// table of table (table.levels not null) in place of part of the numerics.
+void shiftPixelRowByTable(uint8_t* bgr, uint32_t count, const RgbShiftTable& table);
 
 // The instruction sets the passes are written for: SSE2 two pixels at a
 // time, AVX2 four (both x86 only), and plain scalar code one at a time,

@@ -9,6 +9,7 @@
 #include <immintrin.h>
 
 #include "colour/row_pass_kernels.h"
+#include "colour/table_pass_kernels.h"
 
 namespace {
 
@@ -112,14 +113,77 @@ struct Avx2Lanes {
     }
     static void finishAdjusted() { _mm_sfence(); }
 
+    // The block steps of table_pass_kernels.h: eight pixels, in the two
+    // 128-bit halves of an I, four a half.
+    typedef int32_t I __attribute__((vector_size(32)));
+
+    // Bytes c, c + 3, c + 6, c + 9 of each half, one to a 32-bit lane, from
+    // offset 0 in the low half and 4 in the high one.
+    static I spreadHalves(__m256i bytes, char c) {
+        return (I)_mm256_shuffle_epi8(bytes, _mm256_setr_epi8(c, -1, -1, -1, c + 3, -1, -1, -1, c + 6, -1, -1, -1,
+                                                              c + 9, -1, -1, -1, c + 4, -1, -1, -1, c + 7, -1, -1,
+                                                              -1, c + 10, -1, -1, -1, c + 13, -1, -1, -1));
+    }
+
+    // The 24 bytes of pixels k .. k + 7 as bytes 0..15 and 8..23, both
+    // inside them, and spread by one byte shuffle each.
+    static void loadBlock(const uint8_t* bgr, I* blue, I* green, I* red) {
+        const __m256i bytes =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr))),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 8)), 1);
+        *blue = spreadHalves(bytes, 0);
+        *green = spreadHalves(bytes, 1);
+        *red = spreadHalves(bytes, 2);
+    }
+    static void toDoubles(I x, D* low, D* high) {
+        *low = (D)_mm256_cvtepi32_pd(_mm256_castsi256_si128((__m256i)x));
+        *high = (D)_mm256_cvtepi32_pd(_mm256_extracti128_si256((__m256i)x, 1));
+    }
+    static I toInts(D low, D high) {
+        return (I)_mm256_inserti128_si256(_mm256_castsi128_si256(_mm256_cvttpd_epi32((__m256d)low)),
+                                          _mm256_cvttpd_epi32((__m256d)high), 1);
+    }
+    static I gather(const uint32_t* table, I index) {
+        return (I)_mm256_i32gather_epi32(reinterpret_cast<const int*>(table), (__m256i)index, 4);
+    }
+    // x < 0 ? a : b lane by lane, from the sign bit: x is never −0.0.
+    static D selectNegative(D x, D a, D b) { return (D)_mm256_blendv_pd((__m256d)b, (__m256d)a, (__m256d)x); }
+
+    // a × b for a and b below 2^15: the low 16 bits of each lane multiplied
+    // into 32, the zero high ones adding nothing.
+    static I productOfSmall(I a, I b) { return (I)_mm256_madd_epi16((__m256i)a, (__m256i)b); }
+
+    // The byte shuffle of each pick (a sector, or the grey).
+    alignas(32) static constexpr int32_t PICK_CONTROLS[8] = {pickControl(0), pickControl(1), pickControl(2),
+                                                             pickControl(3), pickControl(4), pickControl(5),
+                                                             pickControl(GREY_PICK), 0};
+
+    // Blue, green and red of each lane taken out of its packed word by the
+    // shuffle of its pick, its byte indices counted from its own word (4k
+    // added to lane k of a 128-bit half); a second shuffle closes the gaps,
+    // the low half's twelve bytes to bytes 0..11 and the high half's to
+    // 4..15. The high half is stored as bytes 8..23 of the pixels, then the
+    // low one as 0..11, as eight and four, over its first four.
+    static void storeBlock(I word, I picks, uint8_t* bgr) {
+        const __m256i table = _mm256_load_si256(reinterpret_cast<const __m256i*>(PICK_CONTROLS));
+        const __m256i lanes = _mm256_setr_epi32(0, 0x040404, 0x080808, 0x0C0C0C, 0, 0x040404, 0x080808, 0x0C0C0C);
+        const __m256i control = _mm256_add_epi32(_mm256_permutevar8x32_epi32(table, (__m256i)picks), lanes);
+        const __m256i picked = _mm256_shuffle_epi8((__m256i)word, control);
+        const __m256i packed = _mm256_shuffle_epi8(
+            picked, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 2,
+                                     4, 5, 6, 8, 9, 10, 12, 13, 14));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bgr + 8), _mm256_extracti128_si256(packed, 1));
+        const __m128i low = _mm256_castsi256_si128(packed);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(bgr), low);
+        const int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(low, 8));
+        __builtin_memcpy(bgr + 8, &last, 4);
+    }
+
     // Each lane's pick (its sector, or the grey) names a byte shuffle that
     // takes blue, green and red out of its packed word; a second shuffle
     // closes the gaps, and the twelve bytes are stored as eight and four.
     static void storePixels(Int4 word, Int4 picks, uint8_t* bgr) {
-        alignas(32) static constexpr int32_t controls[8] = {pickControl(0), pickControl(1), pickControl(2),
-                                                            pickControl(3), pickControl(4), pickControl(5),
-                                                            pickControl(GREY_PICK), 0};
-        const __m256i table = _mm256_load_si256(reinterpret_cast<const __m256i*>(controls));
+        const __m256i table = _mm256_load_si256(reinterpret_cast<const __m256i*>(PICK_CONTROLS));
         const __m128i control = _mm256_castsi256_si128(
             _mm256_permutevar8x32_epi32(table, _mm256_castsi128_si256((__m128i)picks)));
         // Lane k's byte indices count from its own word: add 4k.
@@ -136,6 +200,7 @@ struct Avx2Lanes {
 }  // namespace
 
 const RowPassTable AVX2_ROW_PASSES = {rowToHsv<Avx2Lanes>, rowToRgb<Avx2Lanes>,
-                                      shiftedRowToRgb<Avx2Lanes>, shiftedPixelRow<Avx2Lanes>};
+                                      shiftedRowToRgb<Avx2Lanes>, shiftedPixelRow<Avx2Lanes>,
+                                      tablePassRow<Avx2Lanes>};
 
 #endif

@@ -102,6 +102,32 @@ struct LaneWiseSteps {
         Lanes::storeRecords(records, hue, saturation, value);
     }
     static void finishAdjusted() {}
+
+    // The block steps of table_pass_kernels.h, lane by lane: a block is 2N
+    // pixels, lanes 0 .. 2N − 1 of an Int4 (the others stay 0).
+    typedef Int4 I;
+    // Byte 0 of each of the block's pixels from bgr on, one a lane.
+    static Int4 blockBytes(const uint8_t* bgr) {
+        if constexpr (2 * Lanes::N == 4) return Int4{bgr[0], bgr[3], bgr[6], bgr[9]};
+        return Int4{bgr[0], bgr[3], 0, 0};
+    }
+    static void loadBlock(const uint8_t* bgr, Int4* blue, Int4* green, Int4* red) {
+        *blue = blockBytes(bgr);
+        *green = blockBytes(bgr + 1);
+        *red = blockBytes(bgr + 2);
+    }
+    static Int4 gather(const uint32_t* table, Int4 index) {
+        Int4 got = {};
+        for (int k = 0; k < 2 * Lanes::N; ++k) got[k] = static_cast<int32_t>(table[index[k]]);
+        return got;
+    }
+    static void storeBlock(Int4 word, Int4 picks, uint8_t* bgr) { storePickedBytes<2 * Lanes::N>(word, picks, bgr); }
+    // a × b for a and b below 2^15.
+    static Int4 productOfSmall(Int4 a, Int4 b) { return a * b; }
+    template <class D>
+    static D selectNegative(D x, D a, D b) {
+        return (x < 0.0) ? a : b;
+    }
 };
 
 // The shift with its whole degrees as a double, held in locals for the row.

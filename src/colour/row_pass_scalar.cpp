@@ -6,6 +6,7 @@
 
 #include "colour/row_pass_kernels.h"
 #include "colour/row_pass_table.h"
+#include "colour/table_pass_kernels.h"
 
 namespace {
 
@@ -16,6 +17,12 @@ struct ScalarLanes : LaneWiseSteps<ScalarLanes> {
     // The one lane is lane 0 of the kernels' integer vectors.
     static Int4 toInt(D x) { return Int4{static_cast<int32_t>(x), 0, 0, 0}; }
     static D toDouble(Int4 x) { return static_cast<double>(x[0]); }
+    // A block's lanes 0 and 1 as doubles, and back, truncated.
+    static void toDoubles(Int4 x, D* low, D* high) {
+        *low = static_cast<double>(x[0]);
+        *high = static_cast<double>(x[1]);
+    }
+    static Int4 toInts(D low, D high) { return Int4{static_cast<int32_t>(low), static_cast<int32_t>(high), 0, 0}; }
     // The kernels combine the lane's comparisons with &.
     static bool all(int m) { return m != 0; }
 
@@ -56,4 +63,5 @@ struct ScalarLanes : LaneWiseSteps<ScalarLanes> {
 }  // namespace
 
 const RowPassTable SCALAR_ROW_PASSES = {rowToHsv<ScalarLanes>, rowToRgb<ScalarLanes>,
-                                        shiftedRowToRgb<ScalarLanes>, shiftedPixelRow<ScalarLanes>};
+                                        shiftedRowToRgb<ScalarLanes>, shiftedPixelRow<ScalarLanes>,
+                                        tablePassRow<ScalarLanes>};

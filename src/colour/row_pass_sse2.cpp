@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 
 #include "colour/row_pass_kernels.h"
+#include "colour/table_pass_kernels.h"
 
 namespace {
 
@@ -17,6 +18,15 @@ struct Sse2Lanes : LaneWiseSteps<Sse2Lanes> {
     // Truncation toward zero of both lanes, into lanes 0 and 1.
     static Int4 toInt(D x) { return (Int4)_mm_cvttpd_epi32((__m128d)x); }
     static D toDouble(Int4 x) { return (D)_mm_cvtepi32_pd((__m128i)x); }
+    // A block's lanes 0, 1 and 2, 3 as doubles, and back, truncated.
+    static void toDoubles(Int4 x, D* low, D* high) {
+        *low = toDouble(x);
+        *high = toDouble((Int4)_mm_unpackhi_epi64((__m128i)x, (__m128i)x));
+    }
+    static Int4 toInts(D low, D high) { return (Int4)_mm_unpacklo_epi64((__m128i)toInt(low), (__m128i)toInt(high)); }
+    // a × b for a and b below 2^15: the low 16 bits of each lane multiplied
+    // into 32, the zero high ones adding nothing.
+    static Int4 productOfSmall(Int4 a, Int4 b) { return (Int4)_mm_madd_epi16((__m128i)a, (__m128i)b); }
     template <class Mask>
     static bool all(Mask m) {
         return _mm_movemask_pd((__m128d)m) == 3;
@@ -68,6 +78,7 @@ struct Sse2Lanes : LaneWiseSteps<Sse2Lanes> {
 }  // namespace
 
 const RowPassTable SSE2_ROW_PASSES = {rowToHsv<Sse2Lanes>, rowToRgb<Sse2Lanes>,
-                                      shiftedRowToRgb<Sse2Lanes>, shiftedPixelRow<Sse2Lanes>};
+                                      shiftedRowToRgb<Sse2Lanes>, shiftedPixelRow<Sse2Lanes>,
+                                      tablePassRow<Sse2Lanes>};
 
 #endif

@@ -7,6 +7,7 @@
 
 #include "colour/hsv_pixel.h"
 #include "colour/hsv_shift.h"
+#include "colour/rgb_shift_table.h"
 
 struct RowPassTable {
     void (*toHsv)(const uint8_t* bgr, uint32_t count, HsvPixel* out);
@@ -14,6 +15,7 @@ struct RowPassTable {
     void (*shiftToRgb)(const HsvPixel* records, uint32_t count, const HsvShift& shift,
                        HsvPixel* adjusted, uint8_t* bgr);
     void (*shiftPixels)(uint8_t* bgr, uint32_t count, const HsvShift& shift);
+    void (*shiftPixelsByTable)(uint8_t* bgr, uint32_t count, const RgbShiftTable& table);
 };
 
 extern const RowPassTable SCALAR_ROW_PASSES;

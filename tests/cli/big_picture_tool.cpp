@@ -24,6 +24,7 @@
 
 #include "colour/hsv_shift.h"
 #include "colour/rgb_shift.h"
+#include "colour/rgb_shift_table.h"
 #include "image/dib_image.h"
 #include "support/streamed_bmp.h"
 
@@ -37,13 +38,13 @@ struct Settings {
     int hue, saturation, value;
 };
 
-// Row y of the pattern as the engine leaves it with the settings.
+// Row y of the pattern as the engine leaves it with the settings (table
+// set up for them and the picture, as tonvale-cli sets it up).
 std::vector<uint8_t> expectedRow(const PatternColours& colours, int32_t width, int32_t y,
-                                 const Settings& settings) {
+                                 const RgbShiftTable& table) {
     std::vector<uint8_t> row(dibStride(width, 24));
     patternRow(colours, width, y, row.data());
-    shiftRgbRow(row.data(), static_cast<uint32_t>(width),
-                makeHsvShift(settings.hue, settings.saturation, settings.value));
+    shiftRgbRow(row.data(), static_cast<uint32_t>(width), table);
     return row;
 }
 
@@ -56,7 +57,7 @@ std::vector<int32_t> sampleRows(int32_t height) {
     return rows;
 }
 
-std::string sampledRowsDifference(FILE* in, int32_t width, int32_t height, const Settings& settings) {
+std::string sampledRowsDifference(FILE* in, int32_t width, int32_t height, const RgbShiftTable& table) {
     const PatternColours colours = mixedColours();
     const uint64_t stride = dibStride(width, 24);
     std::vector<uint8_t> actual(stride);
@@ -64,7 +65,7 @@ std::string sampledRowsDifference(FILE* in, int32_t width, int32_t height, const
         const off_t at = static_cast<off_t>(HEADERS_BYTES + stride * static_cast<uint64_t>(y));
         if (fseeko(in, at, SEEK_SET) != 0 || fread(actual.data(), 1, actual.size(), in) != actual.size())
             return "row " + std::to_string(y) + " cannot be read";
-        const std::vector<uint8_t> expected = expectedRow(colours, width, y, settings);
+        const std::vector<uint8_t> expected = expectedRow(colours, width, y, table);
         for (uint64_t i = 0; i < stride; ++i)
             if (actual[i] != expected[i])
                 return "row " + std::to_string(y) + " differs first at byte " + std::to_string(i) + ": " +
@@ -82,7 +83,11 @@ std::string savedFileDifference(const char* path, int32_t width, int32_t height,
     FILE* in = fopen(path, "rb");
     if (!in) return "cannot open it";
     std::string difference = savedHeadersDifference(in, width, height);
-    if (difference.empty()) difference = sampledRowsDifference(in, width, height, settings);
+    RgbShiftTable table;
+    table.setUp(makeHsvShift(settings.hue, settings.saturation, settings.value),
+                static_cast<uint64_t>(width) * static_cast<uint64_t>(height));
+    if (difference.empty()) difference = sampledRowsDifference(in, width, height, table);
+    table.release();
     uint8_t trailer[TRAILER_BYTES] = {1};
     if (difference.empty() &&
         (fseeko(in, static_cast<off_t>(size - TRAILER_BYTES), SEEK_SET) != 0 ||

@@ -1,10 +1,10 @@
 // The row passes of the engine against the plain per-pixel functions over
 // every one of the 16,777,216 colours: rgbRowToHsv (build) against rgbToHsv,
 // hsvRowToRgb (writeTo) against hsvToRgb, and the one-pass Apply
-// (applyFrom) and the batch tool's records-free pass (shiftRgbRow) against
-// shiftRecord then hsvToRgb for a table of shifts, each
-// on every instruction set of the passes the build has and the processor
-// runs (scalar everywhere; SSE2 and AVX2 on x86).
+// (applyFrom) and the batch tool's records-free pass (shiftRgbRow, with
+// its table and without) against shiftRecord then hsvToRgb for a table of
+// shifts, each on every instruction set of the passes the build has and the
+// processor runs (scalar everywhere; SSE2 and AVX2 on x86).
 // Every record must match to the bit and every pixel to the byte.
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 #include "colour/hsv_buffer.h"
 #include "colour/hsv_shift.h"
 #include "colour/rgb_shift.h"
+#include "colour/rgb_shift_table.h"
 #include "colour/row_pass.h"
 #include "common/result_codes.h"
 #include "image/dib_image.h"
@@ -119,7 +120,15 @@ TEST_P(ApplyCube, OnePassAndRecordsFreePassGiveTheRecordsAndPixelsOfTheSteps) {
     const HsvShift shift = makeHsvShift(s.hue, s.saturation, s.value);
     const std::vector<InstructionSet> runs = runnableInstructionSets();
     std::vector<uint64_t> recordsDiffer(runs.size(), 0), pixelsDiffer(runs.size(), 0);
-    std::vector<uint64_t> recordsFreeDiffer(runs.size(), 0);
+    // The records-free pass as set up for the whole cube (with its table)
+    // and for a picture too small for it.
+    RgbShiftTable tables[2];
+    tables[0].setUp(shift, uint64_t(cube::SLICES) * cube::SLICE_COLOURS);
+    tables[1].setUp(shift, RgbShiftTable::MIN_PIXELS - 1);
+    ASSERT_NE(tables[0].levels, nullptr);
+    ASSERT_EQ(tables[1].levels, nullptr);
+    std::vector<uint64_t> recordsFreeDiffer[2] = {std::vector<uint64_t>(runs.size(), 0),
+                                                  std::vector<uint64_t>(runs.size(), 0)};
     SliceRun run;
     std::vector<HsvPixel> expectedRecords(cube::SLICE_COLOURS);
     std::vector<uint8_t> expectedPixels(run.out.size());
@@ -139,16 +148,20 @@ TEST_P(ApplyCube, OnePassAndRecordsFreePassGiveTheRecordsAndPixelsOfTheSteps) {
                 recordsDiffer[i] += !sameBits(run.hsv.records[k], expectedRecords[k]);
             pixelsDiffer[i] += pixelsDiffering(run.out, expectedPixels);
             // The slice's rows are contiguous (no padding): one run.
-            run.out = run.slice.pixels;
-            shiftRgbRow(run.out.data(), cube::SLICE_COLOURS, shift);
-            recordsFreeDiffer[i] += pixelsDiffering(run.out, expectedPixels);
+            for (int t = 0; t < 2; ++t) {
+                run.out = run.slice.pixels;
+                shiftRgbRow(run.out.data(), cube::SLICE_COLOURS, tables[t]);
+                recordsFreeDiffer[t][i] += pixelsDiffering(run.out, expectedPixels);
+            }
         }
     }
     for (size_t i = 0; i < runs.size(); ++i) {
         EXPECT_EQ(recordsDiffer[i], 0u) << instructionSetName(runs[i]);
         EXPECT_EQ(pixelsDiffer[i], 0u) << instructionSetName(runs[i]);
-        EXPECT_EQ(recordsFreeDiffer[i], 0u) << instructionSetName(runs[i]);
+        EXPECT_EQ(recordsFreeDiffer[0][i], 0u) << instructionSetName(runs[i]) << ", with the table";
+        EXPECT_EQ(recordsFreeDiffer[1][i], 0u) << instructionSetName(runs[i]) << ", without the table";
     }
+    for (RgbShiftTable& table : tables) table.release();
 }
 
 // No shift; turns alone (one, a third, all but one degree); saturation and
