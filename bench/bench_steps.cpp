@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "colour/hsv_buffer.h"
+#include "colour/hsv_shift.h"
+#include "colour/rgb_shift.h"
+#include "colour/rgb_shift_table.h"
 #include "colour/row_pass.h"
 #include "common/result_codes.h"
 #include "image/dib_image.h"
@@ -74,9 +77,32 @@ bool stepWriteTo(Scene& s) {
 
 bool stepSave(Scene& s) { return s.program.image.save(s.savePath.c_str()) == IMG_OK; }
 
+// tonvale-cli's conversion of the picture, its reading and writing aside:
+// the pixels as read (the baseline), the pass's set-up for the picture and
+// the records-free pass over every row.
+bool recordsFreePass(Scene& s, uint64_t pixelsForSetUp) {
+    DibImage& image = s.program.image;
+    memcpy(image.pixels, s.program.baselinePixels, image.pixelBytes);
+    RgbShiftTable table;
+    table.setUp(makeHsvShift(APPLIED.hue, APPLIED.saturation, APPLIED.value), pixelsForSetUp);
+    const uint32_t stride = dibStride(image.width, 24);
+    for (int32_t y = 0; y < image.height; ++y)
+        shiftRgbRow(image.pixels + static_cast<size_t>(y) * stride, static_cast<uint32_t>(image.width), table);
+    table.release();
+    keepWrites();
+    return true;
+}
+
+bool stepRecordsFree(Scene& s) {
+    return recordsFreePass(s, static_cast<uint64_t>(s.program.image.width) * s.program.image.height);
+}
+
+// The same pass as for a picture too small for the table.
+bool stepRecordsFreeWithoutTable(Scene& s) { return recordsFreePass(s, 0); }
+
 }  // namespace
 
-const Operation OPERATIONS[8] = {
+const Operation OPERATIONS[10] = {
     {"load", nullptr, stepLoad, "load failed"},
     {"build", nullptr, stepBuild, "build failed"},
     {"rgb_to_hsv_rows", nullptr, stepRgbToHsvRows, ""},
@@ -85,4 +111,6 @@ const Operation OPERATIONS[8] = {
     {"apply_in_steps", nullptr, stepApplyInSteps, "apply failed"},
     {"writeto", prepareWriteTo, stepWriteTo, "writeTo failed"},
     {"save", nullptr, stepSave, "save failed"},
+    {"records_free", nullptr, stepRecordsFree, ""},
+    {"records_free_no_table", nullptr, stepRecordsFreeWithoutTable, ""},
 };

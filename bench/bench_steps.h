@@ -15,4 +15,4 @@ struct Operation {
     const char* failure;
 };
 
-extern const Operation OPERATIONS[8];
+extern const Operation OPERATIONS[10];

@@ -17,8 +17,9 @@
 
 class RgbShiftTable {
 public:
-    // Building the table takes about 0.2 ms, what it saves on about this
-    // many pixels with AVX2; smaller pictures go through the pass without
+    // Building the table takes 0.12 to 0.2 ms, what it saves on about this
+    // many pixels with AVX2 (the benchmarks records_free and
+    // records_free_no_table); smaller pictures go through the pass without
     // it.
     static const uint32_t MIN_PIXELS = 1u << 17;
 
