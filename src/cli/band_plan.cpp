@@ -1,6 +1,6 @@
 #include "cli/band_plan.h"
 
-#include "image/dib_image.h"
+#include "common/result_codes.h"
 
 namespace {
 
@@ -26,19 +26,32 @@ uint32_t chunkBytesFor(BandReading reading, uint32_t asked) {
     return asked > RLE8_LEAST_CHUNK_BYTES ? asked : RLE8_LEAST_CHUNK_BYTES;
 }
 
+// Bands in flight for threads conversion threads.
+unsigned slotsFor(unsigned threads) { return 2 * threads + 2; }
+
+// The threads asked for (at least one), fewer where the slots they need
+// would not each hold one row of the picture: wide rows get fewer bands in
+// flight. rowsInMemory holds the slots of one thread at least.
+unsigned threadsWithinMemory(unsigned asked, uint64_t rowsInMemory) {
+    const uint64_t fitting = (rowsInMemory - 2) / 2;
+    const unsigned threads = asked > 0 ? asked : 1;
+    return threads < fitting ? threads : static_cast<unsigned>(fitting);
+}
+
 }  // namespace
 
-BandPlan planBands(const BmpLayout& layout, const StreamSettings& settings) {
-    const uint32_t memoryBytes = settings.memoryBytes;
-    const unsigned threads = settings.threads > 0 ? settings.threads : 1;
-    const int32_t maxBandRows = settings.maxBandRows;
+int planBands(const BmpLayout& layout, const StreamSettings& settings, BandPlan* out) {
+    if (layout.width > MAX_STREAM_WIDTH) return IMG_TOO_WIDE;
     BandPlan plan = {};
     plan.reading = readingFor(layout);
     plan.chunkBytes = chunkBytesFor(plan.reading, settings.rle8ChunkBytes);
-    const uint64_t pixelRow = dibStride(layout.width, 24);
+    const uint64_t pixelRow = layout.pixelStride;
     const uint64_t sourceRow = plan.reading == BAND_READ_ROWS ? layout.sourceStride : 0;
-    const unsigned slots = 2 * threads + 2;
-    const uint64_t perSlot = (memoryBytes > plan.chunkBytes ? memoryBytes - plan.chunkBytes : 0) / slots;
+    const uint64_t bandMemory = settings.memoryBytes > plan.chunkBytes ? settings.memoryBytes - plan.chunkBytes : 0;
+    const uint64_t rowsInMemory = bandMemory / (pixelRow + sourceRow);
+    if (rowsInMemory < slotsFor(1)) return IMG_TOO_WIDE;
+    const unsigned threads = threadsWithinMemory(settings.threads, rowsInMemory);
+    const uint64_t perSlot = bandMemory / slotsFor(threads);
 
     const int64_t spread = static_cast<int64_t>(threads) * BANDS_PER_THREAD;
     int64_t rows = ceilDiv(layout.height, spread > LEAST_BANDS ? spread : LEAST_BANDS);
@@ -46,15 +59,16 @@ BandPlan planBands(const BmpLayout& layout, const StreamSettings& settings) {
     if (rows < smallest) rows = smallest;
     const int64_t fitting = static_cast<int64_t>(perSlot / (pixelRow + sourceRow));
     if (rows > fitting) rows = fitting;
-    if (maxBandRows > 0 && rows > maxBandRows) rows = maxBandRows;
+    if (settings.maxBandRows > 0 && rows > settings.maxBandRows) rows = settings.maxBandRows;
     if (rows > layout.height) rows = layout.height;
     if (rows < 1) rows = 1;
 
     plan.bandRows = static_cast<int32_t>(rows);
     plan.bands = ceilDiv(layout.height, rows);
     plan.threads = threads < static_cast<unsigned>(plan.bands) ? threads : static_cast<unsigned>(plan.bands);
-    plan.slots = 2 * plan.threads + 2;
+    plan.slots = slotsFor(plan.threads);
     plan.sourceBytes = static_cast<uint32_t>(sourceRow * static_cast<uint64_t>(rows));
     plan.pixelBytes = static_cast<uint32_t>(pixelRow * static_cast<uint64_t>(rows));
-    return plan;
+    *out = plan;
+    return IMG_OK;
 }

@@ -2,8 +2,9 @@
 // it holds at once: one being read, one being written, and two for each
 // conversion thread (one it converts, one read ahead for it, so that a
 // thread held up by the system does not stall the reader). The buffers of
-// all of them stay within a memory bound, whatever the picture's size, so
-// long as one row of each fits.
+// all of them stay within a memory bound, whatever the picture's size: wide
+// rows get fewer threads and so fewer bands in flight, and rows wider than
+// MAX_STREAM_WIDTH are refused.
 #pragma once
 
 #include <cstdint>
@@ -43,4 +44,15 @@ struct BandPlan {
     uint32_t chunkBytes;   // of the one RLE8 chunk buffer, else 0
 };
 
-BandPlan planBands(const BmpLayout& layout, const StreamSettings& settings);
+// The widest picture the batch tool takes: at a million pixels a row (the
+// default width limit of common PNG libraries too) one 32-bit row and its
+// 24-bit band row take 7 MB, so the four bands in flight of one conversion
+// thread fit the stream's memory bound.
+const int32_t MAX_STREAM_WIDTH = 1000000;
+
+// Cuts a picture whose headers passed readBmpLayout. IMG_OK with the plan in
+// plan, whose buffers (slots × (sourceBytes + pixelBytes) + chunkBytes) stay
+// within settings.memoryBytes; IMG_TOO_WIDE, and plan untouched, for a
+// picture wider than MAX_STREAM_WIDTH or one whose four bands in flight of
+// one row each would not fit memoryBytes.
+int planBands(const BmpLayout& layout, const StreamSettings& settings, BandPlan* plan);

@@ -1,5 +1,6 @@
 #include "cli/load_failure.h"
 
+#include "cli/band_plan.h"
 #include "cli/depth_list.h"
 #include "common/result_codes.h"
 #include "image/bmp_header.h"
@@ -48,6 +49,9 @@ std::string loadFailureCause(int code, const uint8_t* head, uint32_t size) {
     case IMG_BAD_MASKS: return masksCause(layout);
     case IMG_DAMAGED: return "damaged or truncated";
     case IMG_NO_MEMORY: return "out of memory";
+    case IMG_TOO_WIDE:
+        return "too wide: " + std::to_string(layout.width) + " pixels (at most " + std::to_string(MAX_STREAM_WIDTH) +
+               " a row)";
     default: return "cannot read (result code " + std::to_string(code) + ")";
     }
 }

@@ -15,7 +15,6 @@
 #include "common/result_codes.h"
 #include "image/bmp_rows.h"
 #include "image/bmp_writer.h"
-#include "image/dib_image.h"
 
 namespace {
 
@@ -55,7 +54,7 @@ struct Pipeline {
 };
 
 const BmpLayout& layoutOf(const Pipeline& p) { return p.picture->layout; }
-uint32_t pixelStride(const Pipeline& p) { return dibStride(layoutOf(p).width, 24); }
+uint32_t pixelStride(const Pipeline& p) { return layoutOf(p).pixelStride; }
 int32_t firstRowOf(const Pipeline& p, int32_t band) { return band * p.plan.bandRows; }
 int32_t endRowOf(const Pipeline& p, int32_t band) {
     const int32_t end = firstRowOf(p, band) + p.plan.bandRows;
@@ -346,9 +345,10 @@ int PictureStream::open(const char* path) {
 
 int PictureStream::convert(const char* outputPath, const Adjustment& adjustment, const StreamSettings& settings) {
     Pipeline p;
+    const int planned = planBands(layout, settings, &p.plan);
+    if (planned != IMG_OK) return planned;
     p.picture = this;
     p.input = input;
-    p.plan = planBands(layout, settings);
     p.adjust = adjustment.on;
     p.chunk = nullptr;
     p.rle.start(layout, head, fileSize);

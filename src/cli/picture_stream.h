@@ -24,6 +24,11 @@
 // about 12 MiB more for their stacks and Wine's part of each) the process
 // stays within 64 MiB converting a picture of any size.
 const uint32_t STREAM_MEMORY_BYTES = 32u << 20;
+// It holds the four bands in flight of one conversion thread at one row of
+// the widest picture taken each, whatever its depth: at most a 32-bit file
+// row and its 24-bit band row, and for RLE8 the stream's chunk.
+static_assert(4 * (7 * static_cast<uint64_t>(MAX_STREAM_WIDTH) + 3) + RLE8_CHUNK_BYTES <= STREAM_MEMORY_BYTES,
+              "the memory bound holds one thread's bands of the widest rows");
 
 // How much more output a flushing thread lets the writer make before it
 // flushes again, where the system lets it (flushesBesideWrites, os.h): a
@@ -42,8 +47,9 @@ public:
 
     // Writes the open picture, converted and adjusted, to outputPath through
     // a temporary file beside it, which takes its place only once complete.
-    // IMG_OK; IMG_DAMAGED for pixel data that names what the file does not
-    // hold; IMG_NO_MEMORY; IMG_FILE_ERROR when the output cannot be written.
+    // IMG_OK; IMG_TOO_WIDE for rows wider than the stream takes (planBands);
+    // IMG_DAMAGED for pixel data that names what the file does not hold;
+    // IMG_NO_MEMORY; IMG_FILE_ERROR when the output cannot be written.
     // On failure an existing output is as it was.
     int convert(const char* outputPath, const Adjustment& adjustment, const StreamSettings& settings);
 

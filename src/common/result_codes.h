@@ -31,3 +31,6 @@ constexpr int IMG_BAD_COMPRESSION = 5008;
 // Bit-field masks that do not describe channels: all empty, overlapping,
 // not one run of bits, or above bit 15 in a 16-bit file.
 constexpr int IMG_BAD_MASKS = 5009;
+// Rows wider than the batch tool streams in its memory bound
+// (MAX_STREAM_WIDTH, cli/band_plan.h).
+constexpr int IMG_TOO_WIDE = 5010;

@@ -9,7 +9,8 @@
 //   5. the compression against the depth and the row order
 //                                                      IMG_BAD_COMPRESSION
 //   6. the masks of bit fields                         IMG_BAD_MASKS
-//   7. sizes, and the pixel data inside the file       IMG_DAMAGED
+//   7. sizes (every row and buffer size of the picture fits 32 bits), and
+//      the pixel data inside the file                  IMG_DAMAGED
 // A file that ends before what a step reads is IMG_DAMAGED there.
 #include "image/bmp_header.h"
 
@@ -103,10 +104,12 @@ int refuse(BmpLayout* layout, int code, BmpRefusal why) {
 }
 
 // Row length in bytes for width pixels of bits each, computed wide so that
-// it cannot wrap; 0 when it does not fit 32 bits.
+// it cannot wrap; 0 when the row's length in bits, rounded up to whole
+// words, does not fit 32 bits. dibStride works in those 32 bits, so for
+// every width this accepts it gives exactly this stride.
 uint32_t checkedStride(int32_t width, uint32_t bits) {
-    uint64_t stride = ((static_cast<uint64_t>(width) * bits + 31) >> 5) * 4;
-    return stride > 0xFFFFFFFFu ? 0 : static_cast<uint32_t>(stride);
+    const uint64_t rowBits = static_cast<uint64_t>(width) * bits + 31;
+    return rowBits > 0xFFFFFFFFu ? 0 : static_cast<uint32_t>((rowBits >> 5) * 4);
 }
 
 uint32_t lowestBit(uint32_t mask) {
@@ -207,6 +210,7 @@ int readPlacement(const uint8_t* file, uint32_t size, const HeaderKind& kind, Bm
     }
     if (sourceEnd > size) return IMG_DAMAGED;
 
+    layout->pixelStride = dstStride;
     layout->pixelBytes = static_cast<uint32_t>(pixelBytes);
     layout->pixelOffset = static_cast<uint32_t>(offBits);
     layout->sourceStride = srcStride;

@@ -52,10 +52,13 @@ struct BmpLayout {
     int32_t width;
     int32_t height;           // positive, whatever the row order
     bool topDown;             // the file's first row is the picture's top row
-    uint32_t pixelBytes;      // of the 24-bit image: dibStride(width, 24) × height
+    // Every row and buffer size of the picture comes from these, checked
+    // against 32 bits; dibStride gives the same for the width accepted.
+    uint32_t pixelStride;     // bytes of a 24-bit image row: dibStride(width, 24)
+    uint32_t pixelBytes;      // of the 24-bit image: pixelStride × height
     BmpEncoding encoding;
     uint32_t pixelOffset;     // bfOffBits
-    uint32_t sourceStride;    // bytes from one row of the file to the next (not RLE8)
+    uint32_t sourceStride;    // file row to file row, dibStride(width, bits); unused for RLE8
     uint32_t paletteOffset;   // 8 bits: 14 + headerBytes
     uint32_t paletteEntryBytes;
     uint32_t paletteEntries;  // entries whose blue, green and red lie in the file, at most 256

@@ -50,7 +50,7 @@ int DibImage::decodeFileBytes() {
     BmpRowDecoder rows;
     rows.start(layout, fileBytes, fileByteCount);
     rows.setSource(fileBytes, 0, fileByteCount);
-    if (rows.decodeRows(0, layout.height, converted, dibStride(layout.width, 24)) != BMP_ROWS_DONE) {
+    if (rows.decodeRows(0, layout.height, converted, layout.pixelStride) != BMP_ROWS_DONE) {
         freeBlock(converted);
         return IMG_DAMAGED;
     }

@@ -6,7 +6,9 @@
 #include <cstdint>
 
 // Bytes per row of a device-independent bitmap: the row length in bits
-// rounded up to a multiple of 32, in unsigned 32-bit arithmetic.
+// rounded up to a multiple of 32, in unsigned 32-bit arithmetic. Exact for
+// every picture the header check accepts (readBmpLayout refuses a width
+// whose row length in bits does not fit 32 bits); a wider width wraps.
 inline uint32_t dibStride(int32_t width, uint32_t bits) {
     return ((static_cast<uint32_t>(width) * bits + 31) >> 5) * 4;
 }

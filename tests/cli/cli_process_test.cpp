@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -250,6 +251,49 @@ TEST(CliProgram, EachReadFailureNamesTheFileAndItsCause) {
         EXPECT_TRUE(contains(r.err, dir.file(c.name) + ": " + c.cause)) << r.err;
         EXPECT_FALSE(fileExists(dir.file("out.bmp")));
     }
+}
+
+// Headers that claim rows too large, in sparse files as large as they
+// claim: sizes whose 32-bit products would wrap (178956971 pixels of 24-bit
+// image row are 4 bytes in 32 bits), and rows wider than the tool streams
+// within its memory bound. Each is refused with its cause before anything
+// is sized from it, and an existing output keeps its bytes; a picture as
+// wide as the tool takes is written as the program saves it.
+TEST(CliProgram, RowsTooLargeAreRefusedBeforeAnythingIsSized) {
+    struct Case {
+        const char* name;
+        int32_t width, height;
+        uint16_t bits;
+        uint32_t compression;
+        std::string cause;
+    } cases[] = {
+        {"rle8-wraps.bmp", 178956971, 1, 8, 1, "damaged or truncated"},
+        {"rows8-wrap.bmp", 178956971, 1, 8, 0, "damaged or truncated"},
+        {"rows16-wrap.bmp", 178956971, 1, 16, 0, "damaged or truncated"},
+        {"rows24-wrap.bmp", 178956971, 1, 24, 0, "damaged or truncated"},
+        {"rows32-wrap.bmp", 178956971, 1, 32, 0, "damaged or truncated"},
+        {"rle8-wide.bmp", 100000000, 8, 8, 1, "too wide: 100000000 pixels (at most 1000000 a row)"},
+        {"top-down-wide.bmp", 10000000, -16, 24, 0, "too wide: 10000000 pixels (at most 1000000 a row)"},
+    };
+    const Bytes old = {'o', 'l', 'd'};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const Bytes head = claimingHead(c.width, c.height, c.bits, c.compression);
+        const uint64_t rowBytes = (static_cast<uint64_t>(c.width) * c.bits + 31) / 32 * 4;
+        writeSparseFile(dir.file(c.name), head, head.size() + (c.compression ? 0 : rowBytes * std::abs(c.height)));
+        writeBytes(dir.file("out.bmp"), old);
+        ChildResult r = cli({"--force", "--hue", "10", dir.file(c.name), "-o", dir.file("out.bmp")});
+        EXPECT_EQ(r.exitStatus, 1);
+        EXPECT_TRUE(contains(r.err, dir.file(c.name) + ": " + c.cause)) << r.err;
+        EXPECT_EQ(readBytes(dir.file("out.bmp")), old);
+        EXPECT_EQ(namesIn(dir.path()), sorted({c.name, "out.bmp"}));
+    }
+    TempDir dir;
+    const Bytes widest = bmpFile(1000000, -2, 32, {}, paddedRows(1000000, 2, 32, quadPixel));
+    writeBytes(dir.file("widest.bmp"), widest);
+    EXPECT_EQ(cli(withSettings(TURN_120, {dir.file("widest.bmp"), "-o", dir.file("out.bmp")})).exitStatus, 0);
+    EXPECT_EQ(readBytes(dir.file("out.bmp")), programOutput(widest, TURN_120.adjustment));
 }
 
 TEST(CliProgram, AFileThatCannotBeOpenedIsNamed) {

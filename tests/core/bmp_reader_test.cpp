@@ -198,6 +198,8 @@ TEST_F(BmpReader, DamagedFilesFailWithoutTouchingTheImage) {
     cases.push_back({"huge width", patched(good24, 18, 0x7FFFFFFF)});
     cases.push_back({"stride times height wraps", patched(patched(good24, 18, 0x10000), 22, 0x10000)});
     cases.push_back({"huge height", patched(good24, 22, 0x7FFFFFFF)});
+    // 178956971 pixels of 24-bit row are 4 bytes in 32-bit arithmetic.
+    cases.push_back({"RLE8 rows whose size wraps 32 bits", claimingHead(178956971, 1, 8, 1)});
     Bytes badIndex = good8;
     badIndex[62] = 200;  // entry 200 would start at offset 854 of a 70-byte file
     cases.push_back({"palette index past the end", badIndex});

@@ -34,6 +34,15 @@ Bytes savedBmpFile(int32_t width, int32_t height, const Bytes& rows) {
     return file;
 }
 
+Bytes claimingHead(int32_t width, int32_t height, uint16_t bits, uint32_t compression) {
+    Bytes palette;
+    if (bits == 8)
+        for (int i = 0; i < 256; ++i) palette.insert(palette.end(), {uint8_t(i), uint8_t(i), uint8_t(i), 0});
+    Bytes file = bmpFile(width, height, bits, palette, compression == 1 ? Bytes{0, 1} : Bytes{});
+    putLe32(file, 30, compression);
+    return file;
+}
+
 Bytes paddedRows(int32_t width, int32_t height, uint16_t bits,
                  Bytes (*pixel)(int32_t x, int32_t y)) {
     const uint32_t stride = dibStride(width, bits);

@@ -21,6 +21,13 @@ Bytes savedBmpFile(int32_t width, int32_t height, const Bytes& rows);
 Bytes paddedRows(int32_t width, int32_t height, uint16_t bits,
                  Bytes (*pixel)(int32_t x, int32_t y));
 
+// The head of a file that claims a picture of width × height pixels at
+// bits per pixel, with compression 0 or 1 (RLE8): its headers, a colour
+// table of 256 grey entries for 8 bits, and for RLE8 an end of picture. The
+// uncompressed pixels it names are not there: a test hands readBmpLayout a
+// larger size, or writes the head into a sparse file (writeSparseFile).
+Bytes claimingHead(int32_t width, int32_t height, uint16_t bits, uint32_t compression);
+
 // A 24-bit picture of varied colours, as a whole BMP file.
 Bytes colourfulBmp24(int32_t width, int32_t height);
 

@@ -41,6 +41,11 @@ Bytes readBytes(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+void writeSparseFile(const std::string& path, const Bytes& head, uint64_t size) {
+    writeBytes(path, head);
+    fs::resize_file(path, size);
+}
+
 bool fileExists(const std::string& path) { return fs::exists(path); }
 
 std::vector<std::string> namesIn(const std::string& folder) {

@@ -23,6 +23,9 @@ private:
 
 void writeBytes(const std::string& path, const Bytes& bytes);
 Bytes readBytes(const std::string& path);
+// head, then a hole up to size bytes: a file that claims gigabytes takes
+// next to nothing on the disk.
+void writeSparseFile(const std::string& path, const Bytes& head, uint64_t size);
 bool fileExists(const std::string& path);
 // The names of the entries of folder, sorted.
 std::vector<std::string> namesIn(const std::string& folder);

@@ -138,6 +138,8 @@ TEST_F(BadInput, FilesThatCannotBeLoadedShowTheOpenFailureAndAreLeftAsTheyWere) 
     const Row rows[] = {
         {"an empty file", Bytes{}, nullptr, false},
         {"a one-byte file", Bytes{'B'}, nullptr, false},
+        // 178956971 pixels of 24-bit row are 4 bytes in 32-bit arithmetic.
+        {"an RLE8 file whose row size wraps 32 bits", claimingHead(178956971, 1, 8, 1), nullptr, false},
         {"a file that vanished after it was chosen", PICTURE,
          [](const std::string& path) { DeleteFileA(path.c_str()); }, false},
         {"a folder in the chosen file's place", PICTURE,

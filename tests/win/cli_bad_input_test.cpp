@@ -129,6 +129,41 @@ TEST(CliUnderWine, FilesKeptFromTheToolAreNamedAndKeepTheirBytes) {
     }
 }
 
+// Headers that claim rows too large: an RLE8 stream and hollow rows whose
+// sizes wrap 32-bit arithmetic (178956971 pixels of 24-bit row are 4 bytes
+// in it), and an RLE8 stream wider than the tool streams. Each is refused
+// with its cause, and the old output keeps its bytes.
+TEST(CliUnderWine, RowsTooLargeAreRefusedWithTheirCause) {
+    TempDir dir;
+    const std::string input = dir.file("in.bmp"), output = dir.file("old.bmp");
+    const Bytes old = {'o', 'l', 'd'};
+    struct Row {
+        const char* what;
+        int32_t width, height;
+        uint16_t bits;
+        bool rle8;
+        const char* cause;
+    } rows[] = {
+        {"an RLE8 stream whose row wraps", 178956971, 1, 8, true, "in.bmp: damaged or truncated"},
+        {"8-bit rows whose image row wraps", 178956971, 1, 8, false, "in.bmp: damaged or truncated"},
+        {"a wider RLE8 stream than streamed", 100000000, 8, 8, true, "in.bmp: too wide: 100000000 pixels"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Bytes head = claimingHead(row.width, row.height, row.bits, 1);
+        const Bytes palette(1024, 0);
+        ASSERT_TRUE(row.rle8 ? writeWin(input, head) : writeHollowBmp(input, row.width, row.height, row.bits, palette));
+        ASSERT_TRUE(writeWin(output, old));
+        CliRun run = runCli({"--force", "--hue", "30", input, "-o", output});
+        EXPECT_TRUE(run.ended);
+        EXPECT_EQ(run.exitCode, 1u);
+        EXPECT_TRUE(contains(run.err, row.cause)) << run.err;
+        EXPECT_EQ(readWin(output), old);
+    }
+    DeleteFileA(input.c_str());
+    DeleteFileA(output.c_str());
+}
+
 // 表示\表.bmp into the folder 出力: the output is named after the whole
 // file name 表.bmp, although its second byte 0x5C is a backslash.
 TEST(CliUnderWine, DoubleByteNamesKeepTheirSecondBytes) {
