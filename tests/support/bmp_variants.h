@@ -1,7 +1,8 @@
 // One small known picture, written as each variant of the BMP format that
 // the reader takes: every header size, bit fields in several orders, RLE8
-// with every escape and with runs past the rows' ends, top-down rows. A writer of the tests' own, so that the
-// reader is checked against files it did not make.
+// with every escape and with runs past the rows' ends, top-down rows. A
+// writer of the tests' own, so that the reader is checked against files it
+// did not make.
 #pragma once
 
 #include <cstdint>
