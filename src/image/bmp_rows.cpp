@@ -130,8 +130,12 @@ BmpRowsResult copyRgb24(Decoder& d, int32_t firstRow, int32_t endRow, uint8_t* d
 // follows; a count of 0 is an escape: 0 end of line, 1 end of picture,
 // 2 delta (two bytes: right, up), 3 or more that many indices as they are,
 // padded to a whole number of pairs. Pixels the stream skips or never
-// reaches take entry 0. Escapes that end a line behind the last row are
-// accepted; a run or delta that leaves the picture, or a pair cut by the end
+// reaches take entry 0. A run or absolute run that goes past the row's end
+// (as writers that pad each row to its stored width put them) is clipped to
+// the row: the pixels beyond are dropped and the stream stays at the row's
+// end; it does not wrap into the next row.
+// Escapes that end a line behind the last row are accepted; a run behind
+// the last row, a delta that leaves the picture, or a pair cut by the end
 // of the file, is a damaged file.
 struct Rle8Band {
     Decoder* d;
@@ -142,16 +146,20 @@ struct Rle8Band {
 };
 
 // Pixels at the stream's position: count times index, or the count indices
-// at literal. Moves the position past them.
+// at literal, as far as the row reaches; those beyond its end are dropped
+// unread. Moves the position past the pixels painted.
 bool paintRle8(Rle8Band& band, uint32_t count, const uint8_t* literal, uint32_t index) {
     Decoder::Rle8Position& at = band.d->rle;
     const BmpLayout& l = *band.d->layout;
-    if (at.y >= l.height || count > static_cast<uint32_t>(l.width - at.x)) return false;
+    if (at.y >= l.height) return false;
+    // x is at most the width: deltas stop at the row's end, runs are clipped to it.
+    const uint32_t room = static_cast<uint32_t>(l.width - at.x);
+    const uint32_t painted = count < room ? count : room;
     uint8_t* out = bandRow(band.dst, band.dstStride, band.firstRow, at.y) + 3 * static_cast<size_t>(at.x);
     const Palette palette = paletteOf(*band.d);
-    for (uint32_t i = 0; i < count; ++i, out += 3)
+    for (uint32_t i = 0; i < painted; ++i, out += 3)
         if (!putEntry(palette, literal ? literal[i] : index, out)) return false;
-    at.x += static_cast<int32_t>(count);
+    at.x += static_cast<int32_t>(painted);
     return true;
 }
 
@@ -178,7 +186,8 @@ bool rle8Escape(Rle8Band& band, uint8_t code, const uint8_t* operands) {
         at.y = static_cast<int32_t>(y);
         return true;
     }
-    default: {  // absolute run; the padding byte may be cut by the end of the file
+    default: {  // absolute run: its indices and padding are passed over, painted or not;
+                // the padding byte may be cut by the end of the file
         const uint32_t padded = code + (code & 1u);
         at.next = d.size - at.next < padded ? d.size : at.next + padded;
         return paintRle8(band, code, operands, 0);

@@ -54,8 +54,9 @@ public:
     // padding is left as it is in dst, except for 24-bit files, whose rows
     // are copied with the file's own padding (zero where the file ends).
     // BMP_ROWS_DAMAGED for a damaged file: a palette index whose entry lies
-    // beyond the file, an RLE8 run or delta that leaves the picture, or a
-    // read past the file. BMP_ROWS_NEED_BYTES when an RLE8 pair lies partly
+    // beyond the file, an RLE8 run behind the last row or a delta that leaves
+    // the picture, or a read past the file; an RLE8 run past a row's end is
+    // clipped to the row. BMP_ROWS_NEED_BYTES when an RLE8 pair lies partly
     // beyond a window that ends before the file does: the rows decoded so far
     // are kept, and the same call with a window from rle.next on goes on.
     BmpRowsResult decodeRows(int32_t firstRow, int32_t endRow, uint8_t* dst, uint32_t dstStride);

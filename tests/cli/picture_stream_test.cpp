@@ -102,7 +102,8 @@ TEST(PictureStream, OddWidthsStreamAsTheProgramSavesThem) {
 
 // An RLE8 stream of rows of runs, absolute runs of every odd and even
 // length up to 255 and deltas, long enough that chunks of 258 bytes and a
-// little more end inside every kind of item.
+// little more end inside every kind of item. Rows of up to 299 pixels: in a
+// narrower picture some runs and absolute runs go past the row's end.
 Bytes longRle8File(int32_t width, int32_t height) {
     Bytes palette;
     for (int i = 0; i < 256; ++i) palette.insert(palette.end(), {uint8_t(i * 3), uint8_t(i * 7), uint8_t(i * 11), 0});
@@ -130,16 +131,19 @@ Bytes longRle8File(int32_t width, int32_t height) {
 }
 
 TEST(PictureStream, Rle8ChunksMayEndAnywhere) {
-    const Bytes input = longRle8File(300, 40);
-    TempDir dir;
-    const Bytes expected = programSaves(dir, input, TURN);
-    ASSERT_FALSE(expected.empty());
-    for (uint32_t chunk = RLE8_LEAST_CHUNK_BYTES; chunk < RLE8_LEAST_CHUNK_BYTES + 24; ++chunk) {
-        for (int32_t rows : {1, 3, 0}) {
-            SCOPED_TRACE(testing::Message() << "chunk " << chunk << ", rows " << rows);
-            Bytes out;
-            ASSERT_EQ(streamed(dir, input, TURN, {STREAM_MEMORY_BYTES, 2, rows, chunk, 0}, &out), IMG_OK);
-            EXPECT_EQ(out, expected);
+    for (int32_t width : {300, 200}) {
+        SCOPED_TRACE(testing::Message() << "width " << width);
+        const Bytes input = longRle8File(width, 40);
+        TempDir dir;
+        const Bytes expected = programSaves(dir, input, TURN);
+        ASSERT_FALSE(expected.empty());
+        for (uint32_t chunk = RLE8_LEAST_CHUNK_BYTES; chunk < RLE8_LEAST_CHUNK_BYTES + 24; ++chunk) {
+            for (int32_t rows : {1, 3, 0}) {
+                SCOPED_TRACE(testing::Message() << "chunk " << chunk << ", rows " << rows);
+                Bytes out;
+                ASSERT_EQ(streamed(dir, input, TURN, {STREAM_MEMORY_BYTES, 2, rows, chunk, 0}, &out), IMG_OK);
+                EXPECT_EQ(out, expected);
+            }
         }
     }
 }

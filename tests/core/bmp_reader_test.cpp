@@ -121,6 +121,42 @@ TEST_F(BmpReader, Rle8PixelsTheStreamNeverSetsTakeEntryZero) {
     }
 }
 
+// A run or absolute run that goes past the row's end paints the row to its
+// end and drops the rest: the stream stays at the end of that row (it does
+// not wrap into the next one) and goes on there, an absolute run's indices
+// and padding consumed (read as a pair, the dropped 0 and the padding would
+// end the line). Index 200 lies beyond the file's colour table.
+TEST_F(BmpReader, Rle8RunsPastTheRowAreClippedToIt) {
+    const Bytes palette = {9, 8, 7, 0, 1, 2, 3, 0, 4, 5, 6, 0};
+    const Bytes e0 = {9, 8, 7}, e1 = {1, 2, 3}, e2 = {4, 5, 6};
+    struct Case {
+        const char* what;
+        Bytes stream;
+        Bytes rows[2][3];
+    };
+    const Case cases[] = {
+        {"run past the row, end of line, run", {5, 1, 0, 0, 1, 2}, {{e1, e1, e1}, {e2, e0, e0}}},
+        {"runs at the row's end drop every pixel", {3, 1, 2, 2, 1, 2, 0, 0, 1, 2}, {{e1, e1, e1}, {e2, e0, e0}}},
+        {"odd absolute run past the row, its index and padding skipped",
+         {1, 2, 0, 3, 1, 1, 0, 0, 0, 0, 1, 1},
+         {{e2, e1, e1}, {e1, e0, e0}}},
+        {"even absolute run past the row", {0, 4, 1, 2, 1, 2, 0, 0, 2, 2}, {{e1, e2, e1}, {e2, e2, e0}}},
+        {"delta to the row's end, then a run", {0, 2, 3, 0, 2, 1, 0, 0, 1, 2}, {{e0, e0, e0}, {e2, e0, e0}}},
+        {"run past the top row's end, no end of picture", {0, 2, 0, 1, 4, 2}, {{e0, e0, e0}, {e2, e2, e2}}},
+        {"dropped indices are not looked up",
+         {3, 1, 1, 200, 0, 3, 200, 200, 200, 0, 0, 0, 0, 1},
+         {{e1, e1, e1}, {e0, e0, e0}}},
+    };
+    for (const Case& c : cases) {
+        Bytes file = bmpFile(3, 2, 8, palette, c.stream);
+        putLe32(file, 30, 1);  // RLE8
+        ASSERT_EQ(load(file), IMG_OK) << c.what;
+        for (int32_t y = 0; y < 2; ++y)
+            for (int32_t x = 0; x < 3; ++x) EXPECT_EQ(pixelAt(x, y), c.rows[y][x]) << c.what << " at " << x << "," << y;
+        EXPECT_EQ(image.pixels[9], 0) << "row padding stays zero";
+    }
+}
+
 TEST_F(BmpReader, TwentyFourBitCopiesRowsWithTheirPadding) {
     Bytes rows(24);
     for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>(i * 7 + 1);

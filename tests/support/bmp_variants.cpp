@@ -114,27 +114,36 @@ Bytes uncompressedRows(const BmpVariant& v) {
     return out;
 }
 
+// Pixels an RLE8 row of variant v is written with: the picture's width, or
+// 3 more for a writer that pads rows to their stored width.
+int32_t writtenWidth(const BmpVariant& v) { return v.ending == RLE8_PAST_ROW_ENDS ? WIDTH + 3 : WIDTH; }
+
+// Index of pixel x of row y as written: beyond the row's end, the row's
+// first pixels again, so that a reader that does not drop them shows it.
+int writtenIndexAt(int32_t x, int32_t y) { return indexAt(x % WIDTH, y); }
+
 // Where a run worth its own pair starts in row y: two or more blanks (a
 // delta) or three or more of one index (an encoded run).
 bool startsRun(int32_t y, int32_t x, int32_t end) {
-    const int i = indexAt(x, y);
-    if (i == 0) return x + 1 < end && indexAt(x + 1, y) == 0;
-    return x + 2 < end && indexAt(x + 1, y) == i && indexAt(x + 2, y) == i;
+    const int i = writtenIndexAt(x, y);
+    if (i == 0) return x + 1 < end && writtenIndexAt(x + 1, y) == 0;
+    return x + 2 < end && writtenIndexAt(x + 1, y) == i && writtenIndexAt(x + 2, y) == i;
 }
 
-int32_t contentEnd(int32_t y) {
-    int32_t end = WIDTH;
-    while (end > 0 && indexAt(end - 1, y) == 0) --end;
+// The end of row y's written pixels without its blank end.
+int32_t contentEnd(int32_t y, int32_t written) {
+    int32_t end = written;
+    while (end > 0 && writtenIndexAt(end - 1, y) == 0) --end;
     return end;
 }
 
-void encodeRow(int32_t y, Bytes& out) {
-    const int32_t end = contentEnd(y);
+void encodeRow(int32_t y, int32_t written, Bytes& out) {
+    const int32_t end = contentEnd(y, written);
     int32_t x = 0;
     while (x < end) {
-        const int i = indexAt(x, y);
+        const int i = writtenIndexAt(x, y);
         int32_t run = 1;
-        while (x + run < end && indexAt(x + run, y) == i) ++run;
+        while (x + run < end && writtenIndexAt(x + run, y) == i) ++run;
         if (i == 0 && run >= 2) {
             out.insert(out.end(), {0, 2, static_cast<uint8_t>(run), 0});  // delta right
         } else if (run >= 3) {
@@ -144,10 +153,11 @@ void encodeRow(int32_t y, Bytes& out) {
             while (x + run < end && !startsRun(y, x + run, end)) ++run;
             if (run >= 3) {
                 out.insert(out.end(), {0, static_cast<uint8_t>(run)});  // absolute
-                for (int32_t k = 0; k < run; ++k) out.push_back(static_cast<uint8_t>(indexAt(x + k, y)));
+                for (int32_t k = 0; k < run; ++k) out.push_back(static_cast<uint8_t>(writtenIndexAt(x + k, y)));
                 if (run & 1) out.push_back(0);
             } else {
-                for (int32_t k = 0; k < run; ++k) out.insert(out.end(), {1, static_cast<uint8_t>(indexAt(x + k, y))});
+                for (int32_t k = 0; k < run; ++k)
+                    out.insert(out.end(), {1, static_cast<uint8_t>(writtenIndexAt(x + k, y))});
             }
         }
         x += run;
@@ -157,15 +167,16 @@ void encodeRow(int32_t y, Bytes& out) {
 // Rows end with end of line, blank rows are stepped over with a delta up,
 // and the blank end of the picture is left to the ending.
 Bytes rle8Rows(const BmpVariant& v) {
+    const int32_t written = writtenWidth(v);
     int32_t last = HEIGHT - 1;
-    while (last > 0 && contentEnd(last) == 0) --last;
+    while (last > 0 && contentEnd(last, written) == 0) --last;
     Bytes out;
     for (int32_t y = 0; y <= last; ++y) {
-        encodeRow(y, out);
+        encodeRow(y, written, out);
         if (y == last) break;
         out.insert(out.end(), {0, 0});  // end of line
         int32_t blank = 0;
-        while (y + 1 + blank < last && contentEnd(y + 1 + blank) == 0) ++blank;
+        while (y + 1 + blank < last && contentEnd(y + 1 + blank, written) == 0) ++blank;
         if (blank > 0) out.insert(out.end(), {0, 2, 0, static_cast<uint8_t>(blank)});  // delta up
         y += blank;
     }
@@ -252,6 +263,7 @@ const std::vector<BmpVariant> BMP_VARIANTS = {
     {"rle8", 40, 8, 1, {}, false, RLE8_END_OF_PICTURE, 0},
     {"rle8-data-ends", 40, 8, 1, {}, false, RLE8_DATA_ENDS, 0},
     {"rle8-extra-lines", 40, 8, 1, {}, false, RLE8_EXTRA_LINES, 0},
+    {"rle8-past-row-ends", 40, 8, 1, {}, false, RLE8_PAST_ROW_ENDS, 0},
     {"v5-rle8-gap", 124, 8, 1, {}, false, RLE8_END_OF_PICTURE, 3},
     {"os2v2-rle8", 64, 8, 1, {}, false, RLE8_END_OF_PICTURE, 0},
     {"top-down-8", 40, 8, 0, {}, true, RLE8_END_OF_PICTURE, 0},

@@ -1,7 +1,8 @@
 // One small known picture, written as each variant of the BMP format that
 // the reader takes: every header size, bit fields in several orders, RLE8
-// with every escape, top-down rows. A writer of the tests' own, so that the
-// reader is checked against files it did not make.
+// with every escape and with runs past the rows' ends, top-down rows. A
+// writer of the tests' own, so that the reader is checked against files it
+// did not make.
 #pragma once
 
 #include <cstdint>
@@ -10,11 +11,15 @@
 
 #include "support/bmp_builder.h"
 
-// What an RLE8 stream does behind the last pixel it sets.
+// What an RLE8 stream does behind the last pixel it sets in a row or in the
+// picture.
 enum Rle8Ending {
     RLE8_END_OF_PICTURE,  // the end-of-picture escape
     RLE8_DATA_ENDS,       // nothing: the file ends
     RLE8_EXTRA_LINES,     // end-of-line escapes behind the last row, then end of picture
+    RLE8_PAST_ROW_ENDS,   // rows written 3 pixels wider, to a stored width of 16 (their first
+                          // pixels again): runs and absolute runs past each row's end; then
+                          // end of picture
 };
 
 struct BmpVariant {

@@ -269,10 +269,11 @@ TEST_F(PreviewWindowTest, ThePaintedClientAreaShowsThePixelsOneToOne) {
 }
 
 // Files whose own headers do not describe the 24-bit pixels the image holds
-// (bit fields, a top-down height, a V5 header, RLE8): the screen shows the
-// picture, upright.
+// (bit fields, a top-down height, a V5 header, RLE8, with runs past the rows'
+// ends too): the screen shows the picture, upright.
 TEST_F(PreviewWindowTest, EveryKindOfFileIsShownAsItsPicture) {
-    for (const char* name : {"info-32-xbgr", "v5-32-bgra", "top-down-24", "top-down-v5-32-bgra", "rle8", "os2v1-8"}) {
+    for (const char* name : {"info-32-xbgr", "v5-32-bgra", "top-down-24", "top-down-v5-32-bgra", "rle8",
+                             "rle8-past-row-ends", "os2v1-8"}) {
         SCOPED_TRACE(name);
         ASSERT_EQ(load(std::string(name) + ".bmp", variantFile(name)), RC_DONE);
         HWND window = preview->dialogWindow;
