@@ -48,6 +48,8 @@ std::string loadFailureCause(int code, const uint8_t* head, uint32_t size) {
     case IMG_BAD_MASKS: return masksCause(layout);
     case IMG_DAMAGED: return "damaged or truncated";
     case IMG_NO_MEMORY: return "out of memory";
+    case IMG_READ_FAILED: return "read error";
+    case IMG_FILE_CHANGED: return "changed while it was read";
     default: return "cannot read (result code " + std::to_string(code) + ")";
     }
 }

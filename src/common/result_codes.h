@@ -31,3 +31,8 @@ constexpr int IMG_BAD_COMPRESSION = 5008;
 // Bit-field masks that do not describe channels: all empty, overlapping,
 // not one run of bits, or above bit 15 in a 16-bit file.
 constexpr int IMG_BAD_MASKS = 5009;
+// The system reported an error while the file was read.
+constexpr int IMG_READ_FAILED = 5011;
+// The file ended before the size it had when it was opened: it changed
+// while it was read.
+constexpr int IMG_FILE_CHANGED = 5012;
