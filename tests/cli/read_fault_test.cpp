@@ -87,7 +87,7 @@ TEST(ReadFault, TheSystemSeamSaysHowAReadEnded) {
     }
 }
 
-struct FaultCase {
+struct LoadCase {
     const char* what;
     Bytes file;
     ReadFaultKind fault;
@@ -96,7 +96,7 @@ struct FaultCase {
 };
 
 // 30 × 20 pixels, 24 bits: 54 bytes of headers and 1,840 of rows.
-std::vector<FaultCase> loadCases() {
+std::vector<LoadCase> loadCases() {
     const Bytes file = colourfulBmp24(30, 20);
     return {
         {"an error in the pixels", file, READ_FAULT_ERROR, 1000, IMG_READ_FAILED},
@@ -113,7 +113,7 @@ TEST(ReadFault, ALoadFailsOnAReadErrorOrACut) {
     TempDir dir;
     const std::string before = dir.file("before.bmp"), path = dir.file("in.bmp");
     writeBytes(before, colourfulBmp24(3, 2));
-    for (const FaultCase& c : loadCases()) {
+    for (const LoadCase& c : loadCases()) {
         SCOPED_TRACE(c.what);
         DibImage image;
         ASSERT_EQ(image.load(before.c_str()), IMG_OK);
@@ -151,7 +151,7 @@ Bytes palette8(int32_t width, int32_t height) {
     return bmpFile(width, height, 8, sixteenColours(), rows);
 }
 
-// RLE8: rows of eight runs, 18 bytes a row, 722 in all: three chunks of
+// RLE8: rows of eight runs, 18 bytes a row and 2 at the end, in chunks of
 // RLE8_LEAST_CHUNK_BYTES.
 Bytes rle8(int32_t width, int32_t height) {
     Bytes stream;
@@ -172,35 +172,47 @@ Bytes withoutLastPadding(Bytes file, size_t padding) {
     return file;
 }
 
-// Each way the batch tool reads a picture, with bands of two rows:
-// 24-bit bottom-up rows straight into the band, 8-bit and top-down rows
-// into a source buffer, RLE8 in chunks; and its head, read on opening.
-std::vector<FaultCase> streamCases() {
+// Where a streamed picture must fail: opening it reads its head, its first
+// bmp::LAYOUT_BYTES; converting it reads the rest band by band.
+enum StreamStep { FAILS_ON_OPEN, FAILS_IN_CONVERT, CONVERTS };
+
+struct StreamCase {
+    const char* what;
+    Bytes file;
+    ReadFaultKind fault;
+    uint64_t at;
+    StreamStep step;
+    int code;
+};
+
+// Each way the batch tool reads a picture, with bands of two rows and
+// faults beyond its head: 24-bit bottom-up rows straight into the band,
+// 8-bit and top-down rows into a source buffer (a top-down file is read
+// from its end), RLE8 in chunks; and the head itself.
+std::vector<StreamCase> streamCases() {
     const Bytes direct = colourfulBmp24(40, 30);  // 54 + 30 rows of 120 bytes
-    const Bytes rows8 = palette8(40, 30);         // 118 + 30 rows of 40 bytes
+    const Bytes rows8 = palette8(64, 40);         // 118 + 40 rows of 64 bytes
     const Bytes downward = topDown(direct);
-    const Bytes runs = rle8(64, 40);              // 118 + 722
-    const Bytes direct3 = withoutLastPadding(colourfulBmp24(3, 4), 3);  // rows of 9 + 3 bytes
-    const Bytes rows5 = withoutLastPadding(palette8(5, 4), 3);          // rows of 5 + 3 bytes
+    const Bytes runs = rle8(64, 100);             // 118 + 1,802
+    const Bytes direct3 = withoutLastPadding(colourfulBmp24(3, 100), 3);  // rows of 9 + 3 bytes
+    const Bytes rows5 = withoutLastPadding(palette8(5, 150), 3);          // rows of 5 + 3 bytes
+    const uint64_t last3 = direct3.size() - 1, last5 = rows5.size() - 1;
     return {
-        {"24 bits, an error in a later band", direct, READ_FAULT_ERROR, 54 + 120 * 17 + 5, IMG_READ_FAILED},
-        {"24 bits, cut in a later band", direct, READ_FAULT_CUT, 54 + 120 * 17 + 5, IMG_FILE_CHANGED},
-        {"8 bits, an error in a later band", rows8, READ_FAULT_ERROR, 118 + 40 * 21, IMG_READ_FAILED},
-        {"8 bits, cut in a later band", rows8, READ_FAULT_CUT, 118 + 40 * 21, IMG_FILE_CHANGED},
-        {"top-down, an error in a later band", downward, READ_FAULT_ERROR, 54 + 120 * 9, IMG_READ_FAILED},
-        {"top-down, cut in the first band", downward, READ_FAULT_CUT, 54 + 120 * 9, IMG_FILE_CHANGED},
-        {"RLE8, an error in a later chunk", runs, READ_FAULT_ERROR, 118 + 400, IMG_READ_FAILED},
-        {"RLE8, cut in a later chunk", runs, READ_FAULT_CUT, 118 + 400, IMG_FILE_CHANGED},
-        {"the head, an error", direct, READ_FAULT_ERROR, 0, IMG_READ_FAILED},
-        {"the head, cut", direct, READ_FAULT_CUT, 30, IMG_FILE_CHANGED},
-        {"24 bits without the last padding", direct3, READ_FAULT_NONE, 0, IMG_OK},
-        {"24 bits without the last padding, an error at its last byte", direct3, READ_FAULT_ERROR,
-         direct3.size() - 1, IMG_READ_FAILED},
-        {"24 bits without the last padding, cut by its last byte", direct3, READ_FAULT_CUT, direct3.size() - 1,
-         IMG_FILE_CHANGED},
-        {"8 bits without the last padding", rows5, READ_FAULT_NONE, 0, IMG_OK},
-        {"8 bits without the last padding, cut by its last byte", rows5, READ_FAULT_CUT, rows5.size() - 1,
-         IMG_FILE_CHANGED},
+        {"24 bits, an error in a later band", direct, READ_FAULT_ERROR, 54 + 120 * 17 + 5, FAILS_IN_CONVERT, IMG_READ_FAILED},
+        {"24 bits, cut in a later band", direct, READ_FAULT_CUT, 54 + 120 * 17 + 5, FAILS_IN_CONVERT, IMG_FILE_CHANGED},
+        {"8 bits, an error in a later band", rows8, READ_FAULT_ERROR, 118 + 64 * 25 + 3, FAILS_IN_CONVERT, IMG_READ_FAILED},
+        {"8 bits, cut in a later band", rows8, READ_FAULT_CUT, 118 + 64 * 25 + 3, FAILS_IN_CONVERT, IMG_FILE_CHANGED},
+        {"top-down, an error in the first band", downward, READ_FAULT_ERROR, 54 + 120 * 20 + 7, FAILS_IN_CONVERT, IMG_READ_FAILED},
+        {"top-down, cut in the first band", downward, READ_FAULT_CUT, 54 + 120 * 20 + 7, FAILS_IN_CONVERT, IMG_FILE_CHANGED},
+        {"RLE8, an error in a later chunk", runs, READ_FAULT_ERROR, 118 + 1400, FAILS_IN_CONVERT, IMG_READ_FAILED},
+        {"RLE8, cut in a later chunk", runs, READ_FAULT_CUT, 118 + 1400, FAILS_IN_CONVERT, IMG_FILE_CHANGED},
+        {"the head, an error", direct, READ_FAULT_ERROR, 0, FAILS_ON_OPEN, IMG_READ_FAILED},
+        {"the head, cut", direct, READ_FAULT_CUT, 30, FAILS_ON_OPEN, IMG_FILE_CHANGED},
+        {"24 bits without the last padding", direct3, READ_FAULT_NONE, 0, CONVERTS, IMG_OK},
+        {"24 bits without the last padding, an error at its last byte", direct3, READ_FAULT_ERROR, last3, FAILS_IN_CONVERT, IMG_READ_FAILED},
+        {"24 bits without the last padding, cut by its last byte", direct3, READ_FAULT_CUT, last3, FAILS_IN_CONVERT, IMG_FILE_CHANGED},
+        {"8 bits without the last padding", rows5, READ_FAULT_NONE, 0, CONVERTS, IMG_OK},
+        {"8 bits without the last padding, cut by its last byte", rows5, READ_FAULT_CUT, last5, FAILS_IN_CONVERT, IMG_FILE_CHANGED},
     };
 }
 
@@ -223,7 +235,7 @@ const StreamSettings TWO_ROW_BANDS = {STREAM_MEMORY_BYTES, 2, 2, RLE8_LEAST_CHUN
 // A failed picture leaves no output and no temporary file, and an older
 // output as it was.
 TEST(ReadFault, AStreamedPictureFailsOnAReadErrorOrACut) {
-    for (const FaultCase& c : streamCases()) {
+    for (const StreamCase& c : streamCases()) {
         for (bool oldOutput : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.what << (oldOutput ? ", over an old output" : ""));
             TempDir dir;
@@ -232,14 +244,15 @@ TEST(ReadFault, AStreamedPictureFailsOnAReadErrorOrACut) {
             if (oldOutput) writeBytes(output, OLD_OUTPUT);
             ASSERT_TRUE(armReadFault(input, c.fault, c.at));
             PictureStream picture;
-            int code = picture.open(input.c_str());
-            if (code == IMG_OK) code = picture.convert(output.c_str(), Adjustment{}, TWO_ROW_BANDS);
+            const int opened = picture.open(input.c_str());
+            const int code = opened == IMG_OK ? picture.convert(output.c_str(), Adjustment{}, TWO_ROW_BANDS) : opened;
             const bool struck = readFaultStruck();
             disarmReadFault();
             picture.release();
+            EXPECT_EQ(opened, c.step == FAILS_ON_OPEN ? c.code : IMG_OK);
             EXPECT_EQ(code, c.code);
             EXPECT_EQ(struck, c.fault != READ_FAULT_NONE);
-            if (c.code == IMG_OK) {
+            if (c.step == CONVERTS) {
                 EXPECT_EQ(readBytes(output), loadedAndSaved(c.file));
                 continue;
             }
