@@ -3,8 +3,8 @@
 // the system's own calls still do the reading, and reads of the armed file
 // fail or find it cut from a given byte on.
 //   POSIX (read_fault_posix.cpp): the test program is linked with
-//   -Wl,--wrap=read -Wl,--wrap=pread, so the core's calls reach the fault
-//   first; a cut truncates the file for real.
+//   -Wl,--wrap=read -Wl,--wrap=pread (read_fault_wrap.cpp), so the core's
+//   calls reach the fault first; a cut truncates the file for real.
 //   Windows (read_fault_win32.cpp): the main module's import of kernel32's
 //   ReadFile is replaced by a function that calls the real one. A file that
 //   the core holds open shares nothing, so no cut can be made beside it:
@@ -21,7 +21,7 @@
 #include <string>
 
 enum ReadFaultKind {
-    READ_FAULT_NONE,
+    READ_FAULT_NONE = 0,
     // A read that reaches byte at fails with the system's I/O error; the
     // bytes before it arrive (a read across it gives them alone).
     READ_FAULT_ERROR,

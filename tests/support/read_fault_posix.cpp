@@ -1,32 +1,29 @@
-// POSIX side of the read fault (read_fault.h): the wrappers that the linker
-// puts in place of read and pread for every object of the test program,
-// the core's static library included.
+// POSIX side of the read fault (read_fault.h): reads of the armed file,
+// found by its device and inode, fail or find the file cut; every other
+// read goes straight to the real call.
 #include "support/read_fault.h"
 
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
-#include <sys/types.h>
 #include <unistd.h>
 
-// Where off_t has 32 bits, glibc's headers name pread64 instead of pread
-// (_FILE_OFFSET_BITS=64), and the wrapper of pread would not be called.
-static_assert(sizeof(off_t) == 8, "the core's pread must be the symbol pread");
-
-extern "C" ssize_t __real_read(int fd, void* dest, size_t count);
-extern "C" ssize_t __real_pread(int fd, void* dest, size_t count, off_t offset);
+#include "support/read_fault_posix.h"
 
 namespace {
 
+// Plain data, so that it is set before any constructor of a preloaded
+// library arms it.
 struct ArmedFault {
     ReadFaultKind kind;
     uint64_t at;
     dev_t device;
     ino_t inode;
-    std::string path;
+    char path[4096];
     bool struck;
 };
 
-ArmedFault armed = {READ_FAULT_NONE, 0, 0, 0, std::string(), false};
+ArmedFault armed;
 
 bool readsArmedFile(int fd) {
     struct stat info;
@@ -41,7 +38,7 @@ ssize_t bytesToRead(uint64_t offset, size_t count) {
     if (armed.kind == READ_FAULT_CUT) {
         if (!armed.struck && end > armed.at) {
             armed.struck = true;
-            if (truncate(armed.path.c_str(), static_cast<off_t>(armed.at)) != 0) return -1;
+            if (truncate(armed.path, static_cast<off_t>(armed.at)) != 0) return -1;
         }
         return static_cast<ssize_t>(count);
     }
@@ -54,26 +51,31 @@ ssize_t bytesToRead(uint64_t offset, size_t count) {
 
 }  // namespace
 
-extern "C" ssize_t __wrap_read(int fd, void* dest, size_t count) {
-    if (!readsArmedFile(fd)) return __real_read(fd, dest, count);
+ssize_t faultyRead(int fd, void* dest, size_t count, RealRead real) {
+    if (!readsArmedFile(fd)) return real(fd, dest, count);
     const off_t offset = lseek(fd, 0, SEEK_CUR);
     const ssize_t allowed = offset < 0 ? -1 : bytesToRead(static_cast<uint64_t>(offset), count);
-    return allowed < 0 ? -1 : __real_read(fd, dest, static_cast<size_t>(allowed));
+    return allowed < 0 ? -1 : real(fd, dest, static_cast<size_t>(allowed));
 }
 
-extern "C" ssize_t __wrap_pread(int fd, void* dest, size_t count, off_t offset) {
-    if (!readsArmedFile(fd)) return __real_pread(fd, dest, count, offset);
+ssize_t faultyPread(int fd, void* dest, size_t count, off_t offset, RealPread real) {
+    if (!readsArmedFile(fd)) return real(fd, dest, count, offset);
     const ssize_t allowed = bytesToRead(static_cast<uint64_t>(offset), count);
-    return allowed < 0 ? -1 : __real_pread(fd, dest, static_cast<size_t>(allowed), offset);
+    return allowed < 0 ? -1 : real(fd, dest, static_cast<size_t>(allowed), offset);
 }
 
 bool armReadFault(const std::string& path, ReadFaultKind kind, uint64_t at) {
     struct stat info;
-    if (stat(path.c_str(), &info) != 0) return false;
-    armed = {kind, at, info.st_dev, info.st_ino, path, false};
+    if (path.size() >= sizeof armed.path || stat(path.c_str(), &info) != 0) return false;
+    disarmReadFault();
+    armed.kind = kind;
+    armed.at = at;
+    armed.device = info.st_dev;
+    armed.inode = info.st_ino;
+    memcpy(armed.path, path.c_str(), path.size() + 1);
     return true;
 }
 
 bool readFaultStruck() { return armed.struck; }
 
-void disarmReadFault() { armed = {READ_FAULT_NONE, 0, 0, 0, std::string(), false}; }
+void disarmReadFault() { memset(&armed, 0, sizeof armed); }
