@@ -93,7 +93,8 @@ int readSourceRows(Pipeline& p, Slot& slot, int32_t first, int32_t end) {
 // Decodes the RLE8 stream into the band, reading chunks as it needs them.
 // Every chunk arrives whole or fails the picture. A chunk holds any one
 // item, and an item cut by the end of the file is damage, so the decoder
-// never stops twice at one place; the check keeps a fault from looping.
+// never stops twice at one place; the check of that keeps a mistake there
+// from becoming an endless loop.
 int decodeRle8Band(Pipeline& p, Slot& slot, int32_t first, int32_t end) {
     uint32_t refilledAt = 0;
     bool refilled = false;

@@ -46,8 +46,8 @@ bool openForRead(const char* path, OsFile* file, uint64_t* size) {
     return true;
 }
 
-// One read's answer: n bytes, the end of the file (0), or an error (-1);
-// an interrupted call is retried.
+// One read call's answer: n bytes, the end of the file (0) or an error
+// (-1; the callers retry an interrupted call before asking).
 static ReadResult readStep(ssize_t n, uint32_t* got) {
     if (n < 0) return READ_FAILED;
     if (n == 0) return READ_ENDED;
