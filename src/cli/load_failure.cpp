@@ -52,6 +52,8 @@ std::string loadFailureCause(int code, const uint8_t* head, uint32_t size) {
     case IMG_TOO_WIDE:
         return "too wide: " + std::to_string(layout.width) + " pixels (at most " + std::to_string(MAX_STREAM_WIDTH) +
                " a row)";
+    case IMG_READ_FAILED: return "read error";
+    case IMG_FILE_CHANGED: return "changed while it was read";
     default: return "cannot read (result code " + std::to_string(code) + ")";
     }
 }

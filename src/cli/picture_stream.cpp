@@ -11,6 +11,7 @@
 #include "colour/hsv_shift.h"
 #include "colour/rgb_shift.h"
 #include "colour/rgb_shift_table.h"
+#include "common/read_result_code.h"
 #include "common/replacing_file.h"
 #include "common/result_codes.h"
 #include "image/bmp_rows.h"
@@ -62,12 +63,13 @@ int32_t endRowOf(const Pipeline& p, int32_t band) {
 }
 Slot& slotOf(Pipeline& p, int32_t band) { return p.slots[static_cast<size_t>(band) % p.slots.size()]; }
 
-// Bytes from offset on, as far as the file goes; the rest of dest is made
-// zero (the padding of a last row that the file leaves out, or a file that
-// shrank while it was read, as DibImage's load leaves it).
-void readZeroFilled(OsFile input, uint64_t offset, uint8_t* dest, uint32_t count) {
-    const uint32_t got = readFileAt(input, offset, dest, count);
-    memset(dest + got, 0, count - got);
+// The bytes of range, which lie inside the file as it was opened, into dest,
+// and zero in the rest of its count bytes: the padding of a last row that
+// the file leaves out. Every byte of range must arrive.
+int readZeroPadded(OsFile input, const BmpByteRange& range, uint8_t* dest, uint32_t count) {
+    const int read = readResultCode(readFileAt(input, range.offset, dest, range.count));
+    if (read == IMG_OK) memset(dest + range.count, 0, count - range.count);
+    return read;
 }
 
 // The decoder of one band's own source window.
@@ -80,16 +82,18 @@ BmpRowDecoder bandDecoder(const Pipeline& p, const Slot& slot) {
 
 // The file rows of the band, which lie together in the file: from its top
 // row back for a top-down file.
-void readSourceRows(Pipeline& p, Slot& slot, int32_t first, int32_t end) {
+int readSourceRows(Pipeline& p, Slot& slot, int32_t first, int32_t end) {
     const BmpByteRange range = bmpRowsRange(layoutOf(p), p.picture->fileSize, first, end);
     slot.sourceOffset = range.offset;
     slot.sourceBytes = range.count;
-    readZeroFilled(p.input, range.offset, slot.source, range.count);
+    return readResultCode(readFileAt(p.input, range.offset, slot.source, range.count));
 }
 
 // Decodes the RLE8 stream into the band, reading chunks as it needs them.
-// A chunk holds any one item; a stream that cannot go on after a fresh
-// chunk belongs to a file that shrank while it was read.
+// Every chunk arrives whole or fails the picture. A chunk holds any one
+// item, and an item cut by the end of the file is damage, so the decoder
+// never stops twice at one place; the check of that keeps a mistake there
+// from becoming an endless loop.
 int decodeRle8Band(Pipeline& p, Slot& slot, int32_t first, int32_t end) {
     uint32_t refilledAt = 0;
     bool refilled = false;
@@ -100,8 +104,10 @@ int decodeRle8Band(Pipeline& p, Slot& slot, int32_t first, int32_t end) {
         const uint32_t at = p.rle.rle.next;
         if (refilled && at == refilledAt) return IMG_DAMAGED;
         const uint32_t left = p.picture->fileSize - at;
-        const uint32_t got = readFileAt(p.input, at, p.chunk, left < p.plan.chunkBytes ? left : p.plan.chunkBytes);
-        p.rle.setSource(p.chunk, at, got);
+        const uint32_t count = left < p.plan.chunkBytes ? left : p.plan.chunkBytes;
+        const int read = readResultCode(readFileAt(p.input, at, p.chunk, count));
+        if (read != IMG_OK) return read;
+        p.rle.setSource(p.chunk, at, count);
         refilled = true;
         refilledAt = at;
     }
@@ -110,13 +116,11 @@ int decodeRle8Band(Pipeline& p, Slot& slot, int32_t first, int32_t end) {
 int readBand(Pipeline& p, Slot& slot, int32_t band) {
     const int32_t first = firstRowOf(p, band), end = endRowOf(p, band);
     switch (p.plan.reading) {
-    case BAND_READ_DIRECT: {
-        const BmpLayout& l = layoutOf(p);
-        readZeroFilled(p.input, l.pixelOffset + static_cast<uint64_t>(first) * l.sourceStride, slot.pixels,
-                       static_cast<uint32_t>(end - first) * pixelStride(p));
-        return IMG_OK;
-    }
-    case BAND_READ_ROWS: readSourceRows(p, slot, first, end); return IMG_OK;
+    case BAND_READ_DIRECT:
+        // The file's rows are the band's 24-bit rows.
+        return readZeroPadded(p.input, bmpRowsRange(layoutOf(p), p.picture->fileSize, first, end), slot.pixels,
+                              static_cast<uint32_t>(end - first) * pixelStride(p));
+    case BAND_READ_ROWS: return readSourceRows(p, slot, first, end);
     case BAND_READ_RLE8: return decodeRle8Band(p, slot, first, end);
     }
     return IMG_DAMAGED;
@@ -337,9 +341,12 @@ int PictureStream::open(const char* path) {
     if (size > 0xFFFFFFFFu) return IMG_DAMAGED;
     fileSize = static_cast<uint32_t>(size);
     const uint32_t wanted = fileSize < bmp::LAYOUT_BYTES ? fileSize : bmp::LAYOUT_BYTES;
-    // A short read leaves the missing bytes zero, as DibImage's load does.
     memset(head, 0, sizeof head);
-    readFile(input, head, wanted);
+    const int read = readResultCode(readFile(input, head, wanted));
+    if (read != IMG_OK) {
+        memset(head, 0, sizeof head);
+        return read;
+    }
     return readBmpLayout(head, fileSize, &layout);
 }
 

@@ -40,7 +40,8 @@ public:
     PictureStream();
 
     // Opens the file at path and checks its headers. IMG_OK, IMG_FILE_ERROR,
-    // or a refusal from readBmpLayout (bmp_header.h), also IMG_DAMAGED for a
+    // IMG_READ_FAILED or IMG_FILE_CHANGED when its head cannot be read, or a
+    // refusal from readBmpLayout (bmp_header.h), also IMG_DAMAGED for a
     // file larger than 4 GiB; head and fileSize then hold what
     // was read, for the message.
     int open(const char* path);
@@ -49,8 +50,9 @@ public:
     // a temporary file beside it, which takes its place only once complete.
     // IMG_OK; IMG_TOO_WIDE for rows wider than the stream takes (planBands);
     // IMG_DAMAGED for pixel data that names what the file does not hold;
-    // IMG_NO_MEMORY; IMG_FILE_ERROR when the output cannot be written.
-    // On failure an existing output is as it was.
+    // IMG_READ_FAILED or IMG_FILE_CHANGED when bytes of the file as it was
+    // opened cannot be read; IMG_NO_MEMORY; IMG_FILE_ERROR when the output
+    // cannot be written. On failure an existing output is as it was.
     int convert(const char* outputPath, const Adjustment& adjustment, const StreamSettings& settings);
 
     // Closes the input. Safe when nothing is open and more than once.

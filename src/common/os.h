@@ -21,11 +21,14 @@ struct OsFile {
 // Opens an existing file for reading, shared with nobody. On success fills
 // file and size (the whole 64-bit length) and returns true.
 bool openForRead(const char* path, OsFile* file, uint64_t* size);
-// Reads up to size bytes into dest and returns how many arrived.
-uint32_t readFile(OsFile file, uint8_t* dest, uint32_t size);
-// Reads up to size bytes from offset on into dest and returns how many
-// arrived (fewer at the end of the file or on an error).
-uint32_t readFileAt(OsFile file, uint64_t offset, uint8_t* dest, uint32_t size);
+// How a read went: every byte asked arrived, or the file ended before them,
+// or the system reported an error. Unless READ_DONE, what dest holds is
+// unspecified.
+enum ReadResult { READ_DONE, READ_ENDED, READ_FAILED };
+// Reads size bytes into dest from where the file stands.
+ReadResult readFile(OsFile file, uint8_t* dest, uint32_t size);
+// Reads size bytes from offset on into dest.
+ReadResult readFileAt(OsFile file, uint64_t offset, uint8_t* dest, uint32_t size);
 enum CreateResult { CREATE_DONE, CREATE_EXISTS, CREATE_FAILED };
 // Creates a file that must not exist yet, for writing, shared with nobody.
 CreateResult createNewFile(const char* path, OsFile* file);

@@ -46,26 +46,35 @@ bool openForRead(const char* path, OsFile* file, uint64_t* size) {
     return true;
 }
 
-uint32_t readFile(OsFile file, uint8_t* dest, uint32_t size) {
-    uint32_t got = 0;
-    while (got < size) {
-        ssize_t n = read(toFd(file), dest + got, size - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<uint32_t>(n);
-    }
-    return got;
+// One read call's answer: n bytes, the end of the file (0) or an error
+// (-1; the callers retry an interrupted call before asking).
+static ReadResult readStep(ssize_t n, uint32_t* got) {
+    if (n < 0) return READ_FAILED;
+    if (n == 0) return READ_ENDED;
+    *got += static_cast<uint32_t>(n);
+    return READ_DONE;
 }
 
-uint32_t readFileAt(OsFile file, uint64_t offset, uint8_t* dest, uint32_t size) {
+ReadResult readFile(OsFile file, uint8_t* dest, uint32_t size) {
     uint32_t got = 0;
     while (got < size) {
-        ssize_t n = pread(toFd(file), dest + got, size - got, static_cast<off_t>(offset + got));
+        const ssize_t n = read(toFd(file), dest + got, size - got);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<uint32_t>(n);
+        const ReadResult step = readStep(n, &got);
+        if (step != READ_DONE) return step;
     }
-    return got;
+    return READ_DONE;
+}
+
+ReadResult readFileAt(OsFile file, uint64_t offset, uint8_t* dest, uint32_t size) {
+    uint32_t got = 0;
+    while (got < size) {
+        const ssize_t n = pread(toFd(file), dest + got, size - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        const ReadResult step = readStep(n, &got);
+        if (step != READ_DONE) return step;
+    }
+    return READ_DONE;
 }
 
 CreateResult createNewFile(const char* path, OsFile* file) {

@@ -29,24 +29,40 @@ bool openForRead(const char* path, OsFile* file, uint64_t* size) {
     return true;
 }
 
-uint32_t readFile(OsFile file, uint8_t* dest, uint32_t size) {
-    DWORD got = 0;
-    ReadFile(toHandle(file), dest, size, &got, nullptr);
-    return got;
+// One ReadFile's answer. FALSE is an error, except that a read at an offset
+// (OVERLAPPED) on a synchronous handle reports the end of the file as FALSE
+// with ERROR_HANDLE_EOF; TRUE with no bytes is the end of the file.
+static ReadResult readStep(BOOL read, DWORD n, uint32_t* got) {
+    if (!read) return GetLastError() == ERROR_HANDLE_EOF ? READ_ENDED : READ_FAILED;
+    if (n == 0) return READ_ENDED;
+    *got += n;
+    return READ_DONE;
+}
+
+ReadResult readFile(OsFile file, uint8_t* dest, uint32_t size) {
+    uint32_t got = 0;
+    while (got < size) {
+        DWORD n = 0;
+        const BOOL read = ReadFile(toHandle(file), dest + got, size - got, &n, nullptr);
+        const ReadResult step = readStep(read, n, &got);
+        if (step != READ_DONE) return step;
+    }
+    return READ_DONE;
 }
 
 // A synchronous handle reads at the offset that OVERLAPPED names.
-uint32_t readFileAt(OsFile file, uint64_t offset, uint8_t* dest, uint32_t size) {
+ReadResult readFileAt(OsFile file, uint64_t offset, uint8_t* dest, uint32_t size) {
     uint32_t got = 0;
     while (got < size) {
         OVERLAPPED at = {};
         at.Offset = static_cast<DWORD>(offset + got);
         at.OffsetHigh = static_cast<DWORD>((offset + got) >> 32);
         DWORD n = 0;
-        if (!ReadFile(toHandle(file), dest + got, size - got, &n, &at) || n == 0) break;
-        got += n;
+        const BOOL read = ReadFile(toHandle(file), dest + got, size - got, &n, &at);
+        const ReadResult step = readStep(read, n, &got);
+        if (step != READ_DONE) return step;
     }
-    return got;
+    return READ_DONE;
 }
 
 CreateResult createNewFile(const char* path, OsFile* file) {

@@ -34,3 +34,8 @@ constexpr int IMG_BAD_MASKS = 5009;
 // Rows wider than the batch tool streams in its memory bound
 // (MAX_STREAM_WIDTH, cli/band_plan.h).
 constexpr int IMG_TOO_WIDE = 5010;
+// The system reported an error while the file was read.
+constexpr int IMG_READ_FAILED = 5011;
+// The file ended before the size it had when it was opened: it changed
+// while it was read.
+constexpr int IMG_FILE_CHANGED = 5012;

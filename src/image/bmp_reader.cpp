@@ -1,8 +1,10 @@
 // DibImage::load: reads a BMP file whole, checks its headers (bmp_header.cpp)
 // and converts its rows to 24 bits (bmp_rows.cpp). bmp_layout.h has the
 // table of fields. Nothing is read outside the file, nothing is written
-// outside the pixels, and no size wraps.
+// outside the pixels, and no size wraps. A file that cannot be read whole
+// fails.
 #include "common/os.h"
+#include "common/read_result_code.h"
 #include "common/result_codes.h"
 #include "image/bmp_header.h"
 #include "image/bmp_layout.h"
@@ -30,8 +32,15 @@ int DibImage::load(const char* path) {
             return IMG_NO_MEMORY;
         }
         fileByteCount = static_cast<uint32_t>(size);
-        // A short read leaves the missing bytes zero, as allocated.
-        readFile(file, fileBytes, fileByteCount);
+        // The whole file as it was when opened, or nothing of it.
+        const int read = readResultCode(readFile(file, fileBytes, fileByteCount));
+        if (read != IMG_OK) {
+            closeFile(file);
+            freeBlock(fileBytes);
+            fileBytes = nullptr;
+            fileByteCount = 0;
+            return read;
+        }
     }
     closeFile(file);
     return decodeFileBytes();

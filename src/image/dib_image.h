@@ -22,10 +22,11 @@ public:
     void release();
 
     // Reads a BMP of one of the depths of bmp::DEPTHS (bmp_reader.cpp).
-    // IMG_OK, IMG_FILE_ERROR, IMG_NO_MEMORY, or a refusal of the file from
-    // readBmpLayout (bmp_header.h), or IMG_DAMAGED for pixel data that
-    // names what the file does not hold. On failure pixels, width, height and pixelBytes are as
-    // they were; fileBytes holds the file that failed, if it was read.
+    // IMG_OK, IMG_FILE_ERROR, IMG_NO_MEMORY, IMG_READ_FAILED or
+    // IMG_FILE_CHANGED when the file cannot be read whole, or a refusal of
+    // the file from readBmpLayout (bmp_header.h), or IMG_DAMAGED for pixel
+    // data that names what the file does not hold. On failure pixels, width, height and pixelBytes are as
+    // they were; fileBytes holds the file that failed, if it was read whole.
     int load(const char* path);
     // Decodes fileBytes (fileByteCount bytes) as load does after reading.
     int decodeFileBytes();

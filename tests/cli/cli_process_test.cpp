@@ -307,6 +307,52 @@ TEST(CliProgram, AFileThatCannotBeOpenedIsNamed) {
     }
 }
 
+// Under an emulator the preloaded library must reach the emulated program,
+// not the emulator.
+#if defined(TONVALE_EMULATOR)
+const std::string PRELOAD_SETTING = "QEMU_SET_ENV=LD_PRELOAD=";
+#else
+const std::string PRELOAD_SETTING = "LD_PRELOAD=";
+#endif
+
+// A read error or a file cut while it is read, put under the tool's real
+// read and pread by a preloaded library (read_fault_preload.cpp), fails the
+// picture: named with its cause, no output, an older output as it was.
+TEST(CliProgram, AReadThatFailsOrComesUpShortFailsThePicture) {
+    const Bytes input = colourfulBmp24(40, 30);  // 54 + 30 rows of 120 bytes
+    const size_t at = 54 + 120 * 17 + 5;
+    struct Case {
+        std::string fault;
+        std::string cause;
+        size_t inputBytesAfter;  // the cut is real
+    } cases[] = {
+        {"error:" + std::to_string(at), "read error", input.size()},
+        {"cut:" + std::to_string(at), "changed while it was read", at},
+    };
+    const Bytes old = {'o', 'l', 'd'};
+    for (const Case& c : cases) {
+        for (bool overOld : {false, true}) {
+            SCOPED_TRACE(c.fault + (overOld ? ", over an old output" : ""));
+            TempDir dir;
+            writeBytes(dir.file("in.bmp"), input);
+            if (overOld) writeBytes(dir.file("out.bmp"), old);
+            ChildLimits limits;
+            limits.environment = {PRELOAD_SETTING + TONVALE_READ_FAULT_PRELOAD,
+                                  "READ_FAULT=" + c.fault + ":" + dir.file("in.bmp")};
+            ChildResult r = cli({"-f", "--hue", "40", dir.file("in.bmp"), "-o", dir.file("out.bmp")}, limits);
+            EXPECT_EQ(r.exitStatus, 1);
+            EXPECT_TRUE(contains(r.err, "tonvale-cli: " + dir.file("in.bmp") + ": " + c.cause + "\n")) << r.err;
+            const std::vector<std::string> left = overOld ? std::vector<std::string>{"in.bmp", "out.bmp"}
+                                                          : std::vector<std::string>{"in.bmp"};
+            EXPECT_EQ(namesIn(dir.path()), left);
+            if (overOld) {
+                EXPECT_EQ(readBytes(dir.file("out.bmp")), old);
+            }
+            EXPECT_EQ(readBytes(dir.file("in.bmp")).size(), c.inputBytesAfter);
+        }
+    }
+}
+
 // The address-space limit makes the allocations fail for real: 12 MiB
 // leave room for the program but not for the buffers of the bands in
 // flight of a picture larger than them, adjusted or not. The batch goes on:

@@ -58,8 +58,10 @@ TEST(ErrorReporter, CodeValuesAreTheFixedOnes) {
                           RC_NO_IMAGE,    FC_OK,         FC_CANCELLED,     FC_OPEN_FAILED,
                           FC_SAVE_FAILED, IMG_OK,        IMG_FILE_ERROR,   IMG_NOT_BMP,
                           IMG_BAD_DEPTH,  IMG_NO_DATA,   IMG_DAMAGED,      IMG_NO_MEMORY,
-                          IMG_BAD_HEADER, IMG_BAD_COMPRESSION, IMG_BAD_MASKS};
+                          IMG_BAD_HEADER, IMG_BAD_COMPRESSION, IMG_BAD_MASKS,
+                          IMG_TOO_WIDE, IMG_READ_FAILED, IMG_FILE_CHANGED};
     const int expected[] = {1000, 1001, 2001, 2002, 2003, 3000, 3001, 3002, 3003, 5000,
-                            5001, 5002, 5003, 5004, 5005, 5006, 5007, 5008, 5009};
+                            5001, 5002, 5003, 5004, 5005, 5006, 5007, 5008, 5009,
+                            5010, 5011, 5012};
     for (size_t i = 0; i < sizeof values / sizeof values[0]; ++i) EXPECT_EQ(values[i], expected[i]);
 }
