@@ -1,8 +1,9 @@
 #include "cli/batch_runner.h"
 
 #include <atomic>
-#include <system_error>
-#include <thread>
+#include <new>
+
+#include "cli/worker_thread.h"
 
 namespace {
 
@@ -16,34 +17,57 @@ struct WorkQueue {
     std::atomic<size_t> next;
 };
 
+void reportOutcome(ProgressReport& report, const FileOutcome& outcome) {
+    if (outcome.ok)
+        report.fileFinished(nullptr, nullptr);
+    else
+        report.fileFinished(outcome.file, causeOf(outcome));
+}
+
 // Takes jobs until none are left. An out-of-memory failure beside other
-// workers is kept back, unreported, for a second try alone.
-void work(WorkQueue* queue) {
+// workers is kept back, unreported, for a second try alone. Nothing it
+// calls throws.
+void work(void* shared) {
+    WorkQueue* queue = static_cast<WorkQueue*>(shared);
     for (;;) {
         const size_t i = queue->next.fetch_add(1);
         if (i >= queue->jobs->size()) return;
-        FileOutcome outcome = convertFile(*(*queue->jobs)[i], *queue->adjustment);
-        (*queue->outcomes)[i] = outcome;
+        FileOutcome& outcome = (*queue->outcomes)[i];
+        outcome = convertFile(*(*queue->jobs)[i], *queue->adjustment);
         if (outcome.outOfMemory && !queue->alone) continue;
-        queue->report->fileFinished(outcome.message);
+        reportOutcome(*queue->report, outcome);
     }
 }
 
 // Runs work on this thread and up to workers - 1 more. When the system
-// gives fewer threads, the ones there are share the jobs.
+// gives fewer threads, or no memory to hold them, the ones there are share
+// the jobs.
 void runWorkers(WorkQueue* queue, unsigned workers) {
-    std::vector<std::thread> threads;
-    for (unsigned i = 1; i < workers; ++i) {
-        try {
-            threads.emplace_back(work, queue);
-        } catch (const std::system_error&) {
-            break;
-        }
+    std::vector<WorkerThread> threads;
+    try {
+        threads.resize(workers - 1);
+    } catch (const std::bad_alloc&) {
+        // None beside this one.
     }
+    size_t started = 0;
+    while (started < threads.size() && threads[started].start(work, queue)) ++started;
     // Written only while no other thread reads it.
-    if (threads.empty()) queue->alone = true;
+    if (started == 0) queue->alone = true;
     work(queue);
-    for (std::thread& thread : threads) thread.join();
+    for (WorkerThread& thread : threads) thread.join();
+}
+
+// Converts the jobs that carry no refusal one after another on this
+// thread, each alone: for a batch that has no memory for its list of them.
+size_t convertOneByOne(const std::vector<FileJob>& jobs, const Adjustment& adjustment, ProgressReport& report) {
+    size_t failures = 0;
+    for (const FileJob& job : jobs) {
+        if (!job.refusal.empty()) continue;
+        const FileOutcome outcome = convertFile(job, adjustment);
+        reportOutcome(report, outcome);
+        if (!outcome.ok) ++failures;
+    }
+    return failures;
 }
 
 }  // namespace
@@ -51,25 +75,30 @@ void runWorkers(WorkQueue* queue, unsigned workers) {
 size_t runBatch(const std::vector<FileJob>& jobs, const Adjustment& adjustment, unsigned workers,
                 ProgressReport& report) {
     size_t failures = 0;
-    std::vector<const FileJob*> runnable;
     for (const FileJob& job : jobs) {
-        if (job.refusal.empty()) {
-            runnable.push_back(&job);
-        } else {
-            report.fileFinished(job.refusal);
-            ++failures;
-        }
+        if (job.refusal.empty()) continue;
+        report.fileFinished(job.refusal.c_str(), nullptr);
+        ++failures;
+    }
+    std::vector<const FileJob*> runnable;
+    std::vector<FileOutcome> outcomes;
+    try {
+        runnable.reserve(jobs.size() - failures);
+        for (const FileJob& job : jobs)
+            if (job.refusal.empty()) runnable.push_back(&job);
+        outcomes.resize(runnable.size());
+    } catch (const std::bad_alloc&) {
+        return failures + convertOneByOne(jobs, adjustment, report);
     }
     if (workers > runnable.size()) workers = static_cast<unsigned>(runnable.size());
 
-    std::vector<FileOutcome> outcomes(runnable.size());
     WorkQueue queue{&runnable, &adjustment, &outcomes, &report, workers <= 1, {0}};
     if (!runnable.empty()) runWorkers(&queue, workers);
 
     for (size_t i = 0; i < runnable.size(); ++i) {
         if (outcomes[i].outOfMemory && !queue.alone) {
             outcomes[i] = convertFile(*runnable[i], adjustment);
-            report.fileFinished(outcomes[i].message);
+            reportOutcome(report, outcomes[i]);
         }
         if (!outcomes[i].ok) ++failures;
     }

@@ -1,6 +1,7 @@
 #include "cli/convert_file.h"
 
 #include <atomic>
+#include <new>
 
 #include "cli/cli_platform.h"
 #include "cli/load_failure.h"
@@ -9,8 +10,22 @@
 
 namespace {
 
-FileOutcome failure(const std::string& path, const std::string& cause, bool outOfMemory) {
-    return {false, outOfMemory, path + ": " + cause};
+const char* const OUT_OF_MEMORY = "out of memory";
+
+FileOutcome fixedFailure(const std::string& file, const char* cause, bool outOfMemory) {
+    return {false, outOfMemory, file.c_str(), cause, std::string()};
+}
+
+// A failure to read the picture, in the words of loadFailureCause. Those
+// are made in memory that may be missing; then the file is out of memory,
+// and its try alone says them.
+FileOutcome readFailure(const std::string& file, int code, const PictureStream& picture) {
+    if (code == IMG_NO_MEMORY) return fixedFailure(file, OUT_OF_MEMORY, true);
+    try {
+        return {false, false, file.c_str(), nullptr, loadFailureCause(code, picture.head, picture.fileSize)};
+    } catch (const std::bad_alloc&) {
+        return fixedFailure(file, OUT_OF_MEMORY, true);
+    }
 }
 
 // Files being converted at this moment, across the batch's workers: the
@@ -34,20 +49,24 @@ FileOutcome convertOpened(PictureStream& picture, const FileJob& job, const Adju
     const int converted = picture.convert(job.output.c_str(), adjustment, settings);
     --filesConverting;
     switch (converted) {
-    case IMG_OK: return {true, false, ""};
-    case IMG_FILE_ERROR: return failure(job.output, "cannot write", false);
-    default: return failure(job.input, loadFailureCause(converted, picture.head, picture.fileSize), converted == IMG_NO_MEMORY);
+    case IMG_OK: return {true, false, nullptr, nullptr, std::string()};
+    case IMG_FILE_ERROR: return fixedFailure(job.output, "cannot write", false);
+    default: return readFailure(job.input, converted, picture);
     }
 }
 
 }  // namespace
+
+const char* causeOf(const FileOutcome& outcome) {
+    return outcome.fixedCause ? outcome.fixedCause : outcome.madeCause.c_str();
+}
 
 FileOutcome convertFile(const FileJob& job, const Adjustment& adjustment) {
     PictureStream picture;
     const int opened = picture.open(job.input.c_str());
     FileOutcome outcome = opened == IMG_OK
                               ? convertOpened(picture, job, adjustment)
-                              : failure(job.input, loadFailureCause(opened, picture.head, picture.fileSize), false);
+                              : readFailure(job.input, opened, picture);
     picture.release();
     return outcome;
 }

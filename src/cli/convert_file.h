@@ -10,13 +10,22 @@
 #include "cli/output_plan.h"
 #include "colour/adjustment.h"
 
+// A failure is said as "FILE: CAUSE". Its cause is a fixed text where it
+// can be, so that saying that a file ran out of memory takes no memory.
 struct FileOutcome {
     bool ok;
-    bool outOfMemory;     // worth trying again with less running beside it
-    std::string message;  // names the file and the cause; empty when ok
+    bool outOfMemory;        // worth trying again with less running beside it
+    const char* file;        // the job's input or output that failed; null when ok
+    const char* fixedCause;  // the cause, or null when it was made for the file:
+    std::string madeCause;   // then this one (load_failure.h)
 };
 
-// The job must carry no refusal. The output is written through a temporary
-// file beside it (ReplacingFile), so a failure leaves no partial file and
-// an existing output as it was.
+// The cause of a failed outcome, as printed after its file.
+const char* causeOf(const FileOutcome& outcome);
+
+// The job must carry no refusal, and outlive the outcome, which points into
+// it. The output is written through a temporary file beside it
+// (ReplacingFile), so a failure leaves no partial file and an existing
+// output as it was. Never throws: memory that cannot be had, for the
+// picture or for the words of its cause, is an outOfMemory outcome.
 FileOutcome convertFile(const FileJob& job, const Adjustment& adjustment);

@@ -1,5 +1,7 @@
 // tonvale-cli: the colour engine end to end without a user interface.
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "cli/batch_runner.h"
@@ -20,9 +22,7 @@ int usageError(const std::string& error) {
     return EXIT_USAGE;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runCommandLine(int argc, char** argv) {
     CliOptions options;
     std::string error;
     if (parseCommandLine(argc, argv, &options, &error) != PARSE_OK) return usageError(error);
@@ -48,4 +48,20 @@ int main(int argc, char** argv) {
     if (failures > 0 && jobs.size() > 1)
         fprintf(stderr, "tonvale-cli: %zu of %zu files failed\n", failures, jobs.size());
     return failures == 0 ? EXIT_ALL_WRITTEN : EXIT_SOME_FAILED;
+}
+
+}  // namespace
+
+// Each file's failures, memory for it included, are caught where its outcome
+// is decided (convert_file.h, batch_runner.h); what reaches here is reading
+// the command line or planning the batch, before any file is converted.
+int main(int argc, char** argv) {
+    try {
+        return runCommandLine(argc, argv);
+    } catch (const std::bad_alloc&) {
+        fputs("tonvale-cli: out of memory\n", stderr);
+    } catch (const std::exception& error) {
+        fprintf(stderr, "tonvale-cli: %s\n", error.what());
+    }
+    return EXIT_SOME_FAILED;
 }

@@ -3,11 +3,11 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <system_error>
-#include <thread>
+#include <new>
 #include <vector>
 
 #include "cli/band_plan.h"
+#include "cli/worker_thread.h"
 #include "colour/hsv_shift.h"
 #include "colour/rgb_shift.h"
 #include "colour/rgb_shift_table.h"
@@ -200,7 +200,8 @@ void readAll(Pipeline* p) {
     }
 }
 
-void convertAll(Pipeline* p) {
+void convertAll(void* pipeline) {
+    Pipeline* p = static_cast<Pipeline*>(pipeline);
     for (;;) {
         int32_t band;
         {
@@ -219,7 +220,8 @@ void convertAll(Pipeline* p) {
     }
 }
 
-void writeAll(Pipeline* p) {
+void writeAll(void* pipeline) {
+    Pipeline* p = static_cast<Pipeline*>(pipeline);
     int result = IMG_OK;
     for (int32_t band = 0; band < p->plan.bands && result == IMG_OK; ++band) {
         Slot& slot = slotOf(*p, band);
@@ -240,7 +242,8 @@ void writeAll(Pipeline* p) {
 // Flushes the output while the writer goes on, each time it has written
 // another flushStep bytes: the medium then takes the picture as it
 // is made, and the commit's own flush only waits for the last of it.
-void flushBehind(Pipeline* p) {
+void flushBehind(void* pipeline) {
+    Pipeline* p = static_cast<Pipeline*>(pipeline);
     std::unique_lock<std::mutex> held(p->lock);
     for (;;) {
         if (!waitFor(*p, held, [&] { return p->writerDone || p->writtenBytes - p->flushedBytes >= p->flushStep; })) return;
@@ -269,30 +272,31 @@ void runSerially(Pipeline& p) {
     p.failure = result;
 }
 
-// Without a flushing thread the commit flushes the whole output instead.
-void startFlusher(Pipeline& p, std::vector<std::thread>& threads) {
-    try {
-        threads.emplace_back(flushBehind, &p);
-    } catch (const std::system_error&) {
-    }
+// Starts the writer in threads[0], then conversion threads after it, as many
+// as the plan asks and the system gives; returns how many threads started.
+size_t startWriterAndConverters(Pipeline& p, std::vector<WorkerThread>& threads) {
+    if (threads.empty() || !threads[0].start(writeAll, &p)) return 0;
+    size_t started = 1;
+    while (started <= p.plan.threads && threads[started].start(convertAll, &p)) ++started;
+    return started;
 }
 
-// Writes the headers, then starts the writer and the conversion threads and
-// reads on this one. When the system gives no writer or no conversion
-// thread, those that started are stopped and the picture goes through
-// serially instead.
+// Writes the headers, then starts the writer, the conversion threads and
+// the flushing thread and reads on this one. When the system gives no
+// writer or no conversion thread, or no memory to hold them, those that
+// started are stopped and the picture goes through serially instead.
+// Without a flushing thread the commit flushes the whole output.
 void runPipeline(Pipeline& p) {
     p.failure = writeHeaders(p);
     if (p.failure != IMG_OK) return;
-    std::vector<std::thread> threads;
-    bool started = true;
+    std::vector<WorkerThread> threads;
     try {
-        threads.emplace_back(writeAll, &p);
-        for (unsigned i = 0; i < p.plan.threads; ++i) threads.emplace_back(convertAll, &p);
-    } catch (const std::system_error&) {
-        started = threads.size() >= 2;
+        threads.resize(p.plan.threads + 2);  // the writer, the conversion threads, the flusher
+    } catch (const std::bad_alloc&) {
+        // No thread is started: the picture goes through serially.
     }
-    if (started && p.flushStep > 0) startFlusher(p, threads);
+    const bool started = startWriterAndConverters(p, threads) >= 2;
+    if (started && p.flushStep > 0) threads.back().start(flushBehind, &p);
     if (started) {
         readAll(&p);
     } else {
@@ -300,7 +304,7 @@ void runPipeline(Pipeline& p) {
         p.stopping = true;
         p.changed.notify_all();
     }
-    for (std::thread& thread : threads) thread.join();
+    for (WorkerThread& thread : threads) thread.join();
     if (!started) runSerially(p);
 }
 
@@ -315,7 +319,11 @@ void freeBuffers(Pipeline& p) {
 }
 
 bool allocateBuffers(Pipeline& p) {
-    p.slots.assign(p.plan.slots, Slot{nullptr, nullptr, 0, 0, -1, SLOT_FREE});
+    try {
+        p.slots.assign(p.plan.slots, Slot{nullptr, nullptr, 0, 0, -1, SLOT_FREE});
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     bool ok = true;
     for (Slot& slot : p.slots) {
         slot.pixels = allocZeroed(p.plan.pixelBytes);

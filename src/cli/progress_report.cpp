@@ -23,13 +23,16 @@ void ProgressReport::drawProgress() {
     drawnLength = static_cast<size_t>(length);
 }
 
-void ProgressReport::fileFinished(const std::string& failureMessage) {
+void ProgressReport::fileFinished(const char* failure, const char* cause) {
     std::lock_guard<std::mutex> guard(lock);
     ++finished;
-    if (!failureMessage.empty()) {
+    if (failure) {
         ++failed;
         if (showProgress) clearProgress();
-        fprintf(stderr, "tonvale-cli: %s\n", failureMessage.c_str());
+        if (cause)
+            fprintf(stderr, "tonvale-cli: %s: %s\n", failure, cause);
+        else
+            fprintf(stderr, "tonvale-cli: %s\n", failure);
         fflush(stderr);
     }
     if (showProgress) drawProgress();

@@ -1,18 +1,21 @@
 // Everything the batch tool says on standard error while files are
 // converted: one line per failed file, and, for a batch on a terminal, a
-// progress line rewritten in place. Safe to call from several threads.
+// progress line rewritten in place. Safe to call from several threads. It
+// prints what it is given piece by piece and takes no memory, so that it
+// can say that a file ran out of it.
 #pragma once
 
 #include <cstddef>
 #include <mutex>
-#include <string>
 
 class ProgressReport {
 public:
     ProgressReport(size_t total, bool showProgress);
 
-    // Called when a file is finished; message is empty when it succeeded.
-    void fileFinished(const std::string& failureMessage);
+    // Called when a file is finished: failure is null when it was written,
+    // else the failed file ("in.bmp"), said with ": " and cause after it, or
+    // a whole message ("out.bmp: already exists ...") with a null cause.
+    void fileFinished(const char* failure, const char* cause);
     // Ends the progress line, if one is shown.
     void finish();
 

@@ -90,6 +90,67 @@ Bytes largeBmp24(int32_t side) {
     return bmpFile(side, side, 24, {}, rows);
 }
 
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+size_t countOf(const std::vector<std::string>& lines, const std::string& line) {
+    return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+ChildLimits addressSpace(unsigned long bytes) {
+    ChildLimits limits;
+    limits.addressSpaceBytes = bytes;
+    return limits;
+}
+
+// The least address-space limit, in steps of 256 KiB, under which
+// tonvale-cli starts at all (its libraries mapped), or 0.
+unsigned long leastStartingLimit() {
+    for (unsigned long limit = 1ul << 20; limit <= (64ul << 20); limit += 256ul << 10)
+        if (cli({"--version"}, addressSpace(limit)).exitStatus == 0) return limit;
+    return 0;
+}
+
+// Limits for a batch: 512 KiB apart up to 16 MiB above the least, where
+// the files run short one allocation after another, then a quarter apart,
+// up to where every thread of the batch starts.
+unsigned long nextLimit(unsigned long limit, unsigned long least) {
+    return limit < least + (16ul << 20) ? limit + (512ul << 10) : limit + limit / 4;
+}
+
+// What a file of a batch run short of memory comes to with memory to
+// spare: the output it is written as, or, for a file that fails whatever
+// the memory (null output), the cause the tool names.
+struct FileKind {
+    const Bytes* output;
+    std::string cause;
+};
+
+struct BatchInput {
+    std::string path;
+    const FileKind* kind;
+};
+
+std::string failureLine(const BatchInput& input, const std::string& cause) {
+    return "tonvale-cli: " + input.path + ": " + cause;
+}
+
+// Whether input, converted on its own under limit, comes to what it does
+// with memory to spare.
+bool endsWellAlone(const BatchInput& input, unsigned long limit, const std::string& scratch) {
+    fs::remove(scratch);
+    ChildResult r = cli(withSettings(TURN_120, {input.path, "-o", scratch}), addressSpace(limit));
+    if (input.kind->output)
+        return r.exitStatus == 0 && fileExists(scratch) && readBytes(scratch) == *input.kind->output;
+    return r.exitStatus == 1 && r.err == failureLine(input, input.kind->cause) + "\n";
+}
+
 }  // namespace
 
 TEST(CliProgram, HelpAndVersion) {
@@ -576,8 +637,7 @@ TEST(CliProgram, ProgressIsShownForBatchesOnATerminalOnly) {
 // Three large pictures converted three at a time under a limit that holds
 // the buffers of one or two of them but not of all three: each file that
 // runs out of memory beside the others is tried again alone, so every file
-// is written, as with -j 1. One malloc arena keeps the threads' address
-// space small and predictable.
+// is written, as with -j 1, with the C library as the user has it.
 TEST(CliProgram, FilesShortOfMemoryBesideOthersAreTriedAgainAlone) {
     if (!addressSpaceLimitsApply()) GTEST_SKIP() << "the emulator does not apply memory limits";
     TempDir in;
@@ -589,10 +649,113 @@ TEST(CliProgram, FilesShortOfMemoryBesideOthersAreTriedAgainAlone) {
     }
     ChildLimits limits;
     limits.addressSpaceBytes = 300ul << 20;
-    limits.environment = {"MALLOC_ARENA_MAX=1"};
     ChildResult r = cli(args, limits);
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const Bytes expected = programOutput(largeBmp24(2000), TURN_120.adjustment);
     for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) EXPECT_EQ(readBytes(out.file(name)), expected) << name;
+}
+
+// A batch under address-space limits from the least that tonvale-cli
+// starts with up to 512 MiB (nextLimit), with four workers: from step to
+// step the memory runs out at other allocations (a picture's band buffers,
+// its threads and the list of them, its slots, the words of a cause, the
+// batch's list of files). Four large pictures come first; every other step
+// adds up to 80 files that fail whatever the memory, with causes made for
+// them, in numbers that fill the heap to varying depths; a few small
+// pictures come last. Whatever ran short, the tool exits 0 or 1, never by
+// a signal; it writes each file with the right bytes or names it once,
+// with "out of memory" or its own cause, and says nothing else but how
+// many failed (or, when even planning the batch ran short, "out of memory"
+// alone). Each file that comes to what it does with memory to spare when
+// converted alone with 1 MiB less does so in the batch too: a file that ran
+// short beside others is tried again alone, with the address space it
+// would have had at the start but for up to about 200 KiB that the C
+// library's heap may keep of the crowded round.
+TEST(CliProgram, ABatchShortOfMemoryNamesWhatItCannotWriteAndWritesWhatFitsAlone) {
+    if (!addressSpaceLimitsApply()) GTEST_SKIP() << "the emulator does not apply memory limits";
+    TempDir in;
+    const Bytes big = largeBmp24(1000), small = colourfulBmp24(7, 5);
+    const Bytes bigOutput = programOutput(big, TURN_120.adjustment);
+    const Bytes smallOutput = programOutput(small, TURN_120.adjustment);
+    const FileKind BIG = {&bigOutput, ""}, SMALL = {&smallOutput, ""};
+    const FileKind CUT = {nullptr, "damaged or truncated"};
+    writeBytes(in.file("deep.bmp"), bmpFile(2, 2, 64, {}, Bytes(32, 0)));
+    const std::string deepSays = cli({in.file("deep.bmp"), "-o", in.file("unwritten.bmp")}).err;
+    const std::string deepPrefix = "tonvale-cli: " + in.file("deep.bmp") + ": ";
+    ASSERT_EQ(deepSays.rfind(deepPrefix + "unsupported bit depth 64 (", 0), 0u) << deepSays;
+    const FileKind DEEP = {nullptr, deepSays.substr(deepPrefix.size(), deepSays.size() - deepPrefix.size() - 1)};
+
+    std::vector<BatchInput> bigs, failing, smalls;
+    for (int i = 0; i < 4; ++i) {
+        bigs.push_back({in.file("big" + std::to_string(i) + ".bmp"), &BIG});
+        writeBytes(bigs.back().path, big);
+    }
+    for (int i = 0; i < 40; ++i) {
+        failing.push_back({in.file("cut" + std::to_string(i) + ".bmp"), &CUT});
+        writeBytes(failing.back().path, Bytes(big.begin(), big.begin() + 100));
+        failing.push_back({in.file("deep" + std::to_string(i) + ".bmp"), &DEEP});
+        writeBytes(failing.back().path, readBytes(in.file("deep.bmp")));
+    }
+    for (int i = 0; i < 4; ++i) {
+        smalls.push_back({in.file("small" + std::to_string(i) + ".bmp"), &SMALL});
+        writeBytes(smalls.back().path, small);
+    }
+
+    const unsigned long least = leastStartingLimit();
+    ASSERT_GT(least, 0u);
+    const unsigned long SLACK = 1ul << 20;
+    int filesShort = 0, wholeInARow = 0;
+    for (unsigned long step = 0, limit = least; limit <= (512ul << 20); ++step, limit = nextLimit(limit, least)) {
+        SCOPED_TRACE(testing::Message() << "limit " << (limit >> 10) << " KiB");
+        std::vector<BatchInput> inputs = bigs;
+        const size_t failingCount = step % 2 == 1 ? 1 + step * 29 % failing.size() : 0;
+        inputs.insert(inputs.end(), failing.begin(), failing.begin() + static_cast<long>(failingCount));
+        inputs.insert(inputs.end(), smalls.begin(), smalls.begin() + static_cast<long>(step % 5));
+        TempDir out;
+        std::vector<std::string> args = withSettings(TURN_120, {"-j", "4", "-d", out.path()});
+        for (const BatchInput& input : inputs) args.push_back(input.path);
+        ChildResult r = cli(args, addressSpace(limit));
+        ASSERT_TRUE(r.exitStatus == 0 || r.exitStatus == 1) << "exit status " << r.exitStatus << "\n" << r.err;
+        const std::vector<std::string> lines = linesOf(r.err);
+        const bool planningRanShort = lines == std::vector<std::string>{"tonvale-cli: out of memory"};
+
+        std::vector<const FileKind*> kindsWellAlone, kindsTried;
+        size_t failed = 0;
+        bool whole = true;
+        for (const BatchInput& input : inputs) {
+            SCOPED_TRACE(input.path);
+            if (std::find(kindsTried.begin(), kindsTried.end(), input.kind) == kindsTried.end()) {
+                kindsTried.push_back(input.kind);
+                if (endsWellAlone(input, limit - SLACK, in.file("alone.bmp"))) kindsWellAlone.push_back(input.kind);
+            }
+            const std::string output = out.file(fs::path(input.path).filename().string());
+            const size_t shortOfMemory = countOf(lines, failureLine(input, "out of memory"));
+            const size_t ownCause = input.kind->output ? 0 : countOf(lines, failureLine(input, input.kind->cause));
+            const bool written = fileExists(output);
+            if (written) {
+                EXPECT_TRUE(input.kind->output && readBytes(output) == *input.kind->output);
+                EXPECT_EQ(shortOfMemory + ownCause, 0u) << r.err;
+            } else {
+                ++failed;
+                EXPECT_EQ(shortOfMemory + ownCause, planningRanShort ? 0u : 1u) << r.err;
+            }
+            const bool wellEnded = input.kind->output ? written : ownCause == 1;
+            const bool wellAlone =
+                std::find(kindsWellAlone.begin(), kindsWellAlone.end(), input.kind) != kindsWellAlone.end();
+            EXPECT_TRUE(wellEnded || !wellAlone) << r.err;
+            whole = whole && wellEnded;
+            filesShort += static_cast<int>(shortOfMemory);
+        }
+        EXPECT_EQ(r.exitStatus, failed > 0 ? 1 : 0) << r.err;
+        if (!planningRanShort) {
+            const std::string count = std::to_string(failed) + " of " + std::to_string(inputs.size());
+            EXPECT_EQ(lines.size(), failed > 0 ? failed + 1 : 0) << r.err;
+            EXPECT_EQ(countOf(lines, "tonvale-cli: " + count + " files failed"), failed > 0 ? 1u : 0u) << r.err;
+        }
+        wholeInARow = whole ? wholeInARow + 1 : 0;
+    }
+    // The steps went from files short of memory to batches that fit whole.
+    EXPECT_GT(filesShort, 0);
+    EXPECT_GE(wholeInARow, 2);
 }
