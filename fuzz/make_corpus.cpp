@@ -31,16 +31,20 @@ Bytes thirtyTwoBit() { return bmpFile(2, 2, 32, {}, {10, 20, 30, 255, 1, 2, 3, 4
 Bytes oneBit() { return bmpFile(8, 1, 1, {0, 0, 0, 0, 255, 255, 255, 0}, {0xAA, 0, 0, 0}); }
 
 // Headers that claim a picture they do not hold, with a few bytes behind
-// them: for RLE8 a run, an end of line and the end of the picture, for the
-// other depths the first pixel bytes of the rows. The sizes are those where
-// row lengths reach or pass 32 bits and the batch tool's width limit, so
-// that fuzzing starts at the wrap points of every size computed from them.
+// them: for RLE8 a run, an end of line and the end of the picture, then the
+// five bytes that fuzz_band_stream takes its settings from (where the
+// decoder reads nothing more): the batch tool's own memory and chunk at 16
+// threads. For the other depths the first pixel bytes of the rows. The
+// sizes are those where row lengths reach or pass 32 bits and the batch
+// tool's width limit, so that fuzzing starts at the wrap points of every
+// size computed from them.
 Bytes claimingFile(int32_t width, int32_t height, uint16_t bits, uint32_t compression) {
     Bytes file = claimingHead(width, height, bits, compression);
     if (compression == 1) {
         file.resize(file.size() - 2);
         const uint8_t run = width < 255 ? static_cast<uint8_t>(width) : 255;
         file.insert(file.end(), {run, 128, 0, 0, 0, 1});
+        file.insert(file.end(), {0, 0, 0, 0, 15});
     } else {
         file.insert(file.end(), {1, 2, 3, 4, 5, 6, 7, 8});
     }
