@@ -4,7 +4,8 @@
 // Whatever the bytes, nothing may read or write outside a buffer, and a
 // decoded picture must come out as a complete 24-bit file that reads back to
 // the same pixels. A picture larger than MAX_FUZZ_PIXELS, which an RLE8
-// stream of a few bytes can describe, only has its first rows decoded.
+// stream of a few bytes can describe, only has the bands band_choice.h
+// chooses decoded.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
