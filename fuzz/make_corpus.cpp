@@ -68,14 +68,18 @@ const ClaimedDepth CLAIMED_DEPTHS[] = {{"8bit", 8, 0}, {"16bit", 16, 0}, {"24bit
 const int32_t CLAIMED_WIDTHS[] = {178956969, 178956970, 178956971, 357913942, 134217727, 134217728,
                                   268435456, 536870912, 200000000, 0x7FFFFFFF, 1000000,   1000001};
 
-// RLE8 pictures of the largest image the header check takes (4 GiB less
-// the headers), one row taller, and at the batch tool's width limit.
+// RLE8 pictures one row taller than the largest image the header check
+// takes (4 GiB less the headers), at the batch tool's width limit one row
+// too tall and one pixel too wide, and of six rows at the limit, whose
+// bands in flight for sixteen threads would be 36 MB. Only the last is
+// converted by the batch tool (cli_leak_check converts every fixture), to
+// an output of 18 MB.
 struct ClaimedSize {
     int32_t width;
     int32_t height;
 };
 
-const ClaimedSize CLAIMED_RLE8_SIZES[] = {{1, 1073741809}, {1, 1073741810}, {1000000, 1431}, {1000000, 1432}};
+const ClaimedSize CLAIMED_RLE8_SIZES[] = {{1, 1073741810}, {1000000, 1432}, {1000001, 1431}, {1000000, 6}};
 
 void writeClaimingFiles(const std::string& folder) {
     for (const ClaimedDepth& depth : CLAIMED_DEPTHS)
