@@ -3,7 +3,9 @@
 // with shifts taken from its last three bytes, written back), then saved.
 // Whatever the bytes, nothing may read or write outside a buffer, and a
 // decoded picture must come out as a complete 24-bit file that reads back to
-// the same pixels.
+// the same pixels. A picture larger than MAX_FUZZ_PIXELS, which an RLE8
+// stream of a few bytes can describe, only has the bands band_choice.h
+// chooses decoded.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +15,9 @@
 #include "colour/adjustment.h"
 #include "common/os.h"
 #include "common/result_codes.h"
+#include "image/bmp_header.h"
 #include "image/dib_image.h"
+#include "banded_decode.h"
 #include "fuzz_check.h"
 #include "support/program_pipeline.h"
 
@@ -63,7 +67,14 @@ void adjustAndSave(ProgramPipeline& program, const Adjustment& adjustment) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0 || size > (1u << 22) || describesMorePixels(data, size, MAX_FUZZ_PIXELS)) return 0;
+    if (size == 0 || size > (1u << 22)) return 0;
+    BmpLayout layout;
+    if (readBmpLayout(data, static_cast<uint32_t>(size), &layout) == IMG_OK && !isSmallPicture(layout)) {
+        // The engine's work grows with the picture: of a larger one only the
+        // bands band_choice.h chooses are decoded, a row at a time.
+        decodeChosenBands(data, static_cast<uint32_t>(size), layout, 1, [](int32_t, int32_t, const uint8_t*) {});
+        return 0;
+    }
     ProgramPipeline program;
     DibImage& image = program.image;
     image.fileBytes = allocZeroed(static_cast<uint32_t>(size));
