@@ -28,6 +28,17 @@ Bytes sixteenBit() { return bmpFile(3, 2, 16, {}, {0xFF, 0xFF, 0x00, 0x7C, 0x00,
 
 Bytes thirtyTwoBit() { return bmpFile(2, 2, 32, {}, {10, 20, 30, 255, 1, 2, 3, 4, 200, 100, 50, 0, 0, 0, 0, 0}); }
 
+// Just above the targets' 64 K pixels with every row in the file, so that
+// fuzzing reaches the first and last bands they decode of an uncompressed
+// picture too large to decode whole.
+Bytes eightBitJustAboveTheCap() {
+    Bytes palette;
+    for (int i = 0; i < 256; ++i) palette.insert(palette.end(), {uint8_t(i), uint8_t(i * 3), uint8_t(255 - i), 0});
+    return bmpFile(260, 253, 8, palette, paddedRows(260, 253, 8, [](int32_t x, int32_t y) {
+        return Bytes{static_cast<uint8_t>(x * 7 + y * 13)};
+    }));
+}
+
 Bytes oneBit() { return bmpFile(8, 1, 1, {0, 0, 0, 0, 255, 255, 255, 0}, {0xAA, 0, 0, 0}); }
 
 // Headers that claim a picture they do not hold, with a few bytes behind
@@ -110,6 +121,7 @@ int main(int argc, char** argv) {
         {"16bit-3x2.bmp", sixteenBit()},        {"24bit-5x4.bmp", colourfulBmp24(5, 4)},
         {"24bit-17x9.bmp", colourfulBmp24(17, 9)}, {"32bit-2x2.bmp", thirtyTwoBit()},
         {"1bit-8x1.bmp", oneBit()},             {"24bit-truncated.bmp", truncated},
+        {"8bit-260x253.bmp", eightBitJustAboveTheCap()},
     };
     for (const StartingFile& file : files) writeBytes(std::string(argv[1]) + "/" + file.name, file.bytes);
     for (const BmpVariant& v : BMP_VARIANTS)
