@@ -10,6 +10,14 @@
 
 namespace {
 
+// A 3 × 2 RLE8 picture's stream and the pixels it must give, bottom row
+// first.
+struct Rle8Case {
+    const char* what;
+    Bytes stream;
+    Bytes rows[2][3];
+};
+
 class BmpReader : public ::testing::Test {
 protected:
     void TearDown() override { image.release(); }
@@ -24,6 +32,15 @@ protected:
     Bytes pixelAt(int32_t x, int32_t y) const {
         const uint8_t* p = image.pixels + y * dibStride(image.width, 24) + 3 * x;
         return {p[0], p[1], p[2]};
+    }
+
+    void expectRle8Picture(const Bytes& palette, const Rle8Case& c) {
+        Bytes file = bmpFile(3, 2, 8, palette, c.stream);
+        putLe32(file, 30, 1);  // RLE8
+        ASSERT_EQ(load(file), IMG_OK) << c.what;
+        for (int32_t y = 0; y < 2; ++y)
+            for (int32_t x = 0; x < 3; ++x) EXPECT_EQ(pixelAt(x, y), c.rows[y][x]) << c.what << " at " << x << "," << y;
+        EXPECT_EQ(image.pixels[9], 0) << "row padding stays zero";
     }
 
     TempDir dir;
@@ -99,26 +116,14 @@ TEST_F(BmpReader, SixteenBitFieldsWidenEachChannelFromItsOwnWidth) {
 TEST_F(BmpReader, Rle8PixelsTheStreamNeverSetsTakeEntryZero) {
     const Bytes palette = {9, 8, 7, 0, 1, 2, 3, 0};
     const Bytes e0 = {9, 8, 7}, e1 = {1, 2, 3};
-    struct Case {
-        const char* what;
-        Bytes stream;
-        Bytes rows[2][3];
-    };
-    const Case cases[] = {
+    const Rle8Case cases[] = {
         {"no data at all", {}, {{e0, e0, e0}, {e0, e0, e0}}},
         {"end of picture at once", {0, 1}, {{e0, e0, e0}, {e0, e0, e0}}},
         {"ends of line behind the last row", {0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, {{e0, e0, e0}, {e0, e0, e0}}},
         {"run, end of line, delta, run", {2, 1, 0, 0, 0, 2, 1, 0, 1, 1}, {{e1, e1, e0}, {e0, e1, e0}}},
         {"absolute run with its padding, no end", {0, 3, 1, 0, 1, 0}, {{e1, e0, e1}, {e0, e0, e0}}},
     };
-    for (const Case& c : cases) {
-        Bytes file = bmpFile(3, 2, 8, palette, c.stream);
-        putLe32(file, 30, 1);  // RLE8
-        ASSERT_EQ(load(file), IMG_OK) << c.what;
-        for (int32_t y = 0; y < 2; ++y)
-            for (int32_t x = 0; x < 3; ++x) EXPECT_EQ(pixelAt(x, y), c.rows[y][x]) << c.what << " at " << x << "," << y;
-        EXPECT_EQ(image.pixels[9], 0) << "row padding stays zero";
-    }
+    for (const Rle8Case& c : cases) expectRle8Picture(palette, c);
 }
 
 // A run or absolute run that goes past the row's end paints the row to its
@@ -129,12 +134,7 @@ TEST_F(BmpReader, Rle8PixelsTheStreamNeverSetsTakeEntryZero) {
 TEST_F(BmpReader, Rle8RunsPastTheRowAreClippedToIt) {
     const Bytes palette = {9, 8, 7, 0, 1, 2, 3, 0, 4, 5, 6, 0};
     const Bytes e0 = {9, 8, 7}, e1 = {1, 2, 3}, e2 = {4, 5, 6};
-    struct Case {
-        const char* what;
-        Bytes stream;
-        Bytes rows[2][3];
-    };
-    const Case cases[] = {
+    const Rle8Case cases[] = {
         {"run past the row, end of line, run", {5, 1, 0, 0, 1, 2}, {{e1, e1, e1}, {e2, e0, e0}}},
         {"runs at the row's end drop every pixel", {3, 1, 2, 2, 1, 2, 0, 0, 1, 2}, {{e1, e1, e1}, {e2, e0, e0}}},
         {"odd absolute run past the row, its index and padding skipped",
@@ -147,14 +147,7 @@ TEST_F(BmpReader, Rle8RunsPastTheRowAreClippedToIt) {
          {3, 1, 1, 200, 0, 3, 200, 200, 200, 0, 0, 0, 0, 1},
          {{e1, e1, e1}, {e0, e0, e0}}},
     };
-    for (const Case& c : cases) {
-        Bytes file = bmpFile(3, 2, 8, palette, c.stream);
-        putLe32(file, 30, 1);  // RLE8
-        ASSERT_EQ(load(file), IMG_OK) << c.what;
-        for (int32_t y = 0; y < 2; ++y)
-            for (int32_t x = 0; x < 3; ++x) EXPECT_EQ(pixelAt(x, y), c.rows[y][x]) << c.what << " at " << x << "," << y;
-        EXPECT_EQ(image.pixels[9], 0) << "row padding stays zero";
-    }
+    for (const Rle8Case& c : cases) expectRle8Picture(palette, c);
 }
 
 TEST_F(BmpReader, TwentyFourBitCopiesRowsWithTheirPadding) {
