@@ -368,13 +368,20 @@ TEST(CliProgram, AFileThatCannotBeOpenedIsNamed) {
     }
 }
 
-// Under an emulator the preloaded library must reach the emulated program,
+// The environment that preloads the library at path into the tool. The
+// loader splits LD_PRELOAD at spaces, which a build folder may hold, so the
+// library is named alone and found through LD_LIBRARY_PATH, which only
+// colons split. Under an emulator both must reach the emulated program,
 // not the emulator.
+std::vector<std::string> preloading(const fs::path& library) {
+    const std::string preload = "LD_PRELOAD=" + library.filename().string();
+    const std::string searched = "LD_LIBRARY_PATH=" + library.parent_path().string();
 #if defined(TONVALE_EMULATOR)
-const std::string PRELOAD_SETTING = "QEMU_SET_ENV=LD_PRELOAD=";
+    return {"QEMU_SET_ENV=" + preload + "," + searched};
 #else
-const std::string PRELOAD_SETTING = "LD_PRELOAD=";
+    return {preload, searched};
 #endif
+}
 
 // A read error or a file cut while it is read, put under the tool's real
 // read and pread by a preloaded library (read_fault_preload.cpp), fails the
@@ -398,8 +405,8 @@ TEST(CliProgram, AReadThatFailsOrComesUpShortFailsThePicture) {
             writeBytes(dir.file("in.bmp"), input);
             if (overOld) writeBytes(dir.file("out.bmp"), old);
             ChildLimits limits;
-            limits.environment = {PRELOAD_SETTING + TONVALE_READ_FAULT_PRELOAD,
-                                  "READ_FAULT=" + c.fault + ":" + dir.file("in.bmp")};
+            limits.environment = preloading(TONVALE_READ_FAULT_PRELOAD);
+            limits.environment.push_back("READ_FAULT=" + c.fault + ":" + dir.file("in.bmp"));
             ChildResult r = cli({"-f", "--hue", "40", dir.file("in.bmp"), "-o", dir.file("out.bmp")}, limits);
             EXPECT_EQ(r.exitStatus, 1);
             EXPECT_TRUE(contains(r.err, "tonvale-cli: " + dir.file("in.bmp") + ": " + c.cause + "\n")) << r.err;
