@@ -641,10 +641,11 @@ TEST(CliProgram, ProgressIsShownForBatchesOnATerminalOnly) {
     }
 }
 
-// Three large pictures converted three at a time under a limit that holds
-// the buffers of one or two of them but not of all three: each file that
-// runs out of memory beside the others is tried again alone, so every file
-// is written, as with -j 1, with the C library as the user has it.
+// Three large pictures converted three at a time under 300 MiB of address
+// space, with the C library as the user has it: every file is written, as
+// with -j 1, and nothing is said. Streamed in bands, the three fit the
+// limit together; the batch whose files do run short beside each other and
+// are tried again alone is the next test's.
 TEST(CliProgram, FilesShortOfMemoryBesideOthersAreTriedAgainAlone) {
     if (!addressSpaceLimitsApply()) GTEST_SKIP() << "the emulator does not apply memory limits";
     TempDir in;
