@@ -13,7 +13,7 @@
 #include <string>
 
 #include "colour/adjustment.h"
-#include "common/os.h"
+#include "common/os_output.h"
 #include "common/result_codes.h"
 #include "image/bmp_header.h"
 #include "image/dib_image.h"

@@ -31,6 +31,7 @@ struct StreamSettings {
     int32_t maxBandRows;     // 0: as many rows a band as memoryBytes allows
     uint32_t rle8ChunkBytes; // 0: RLE8_CHUNK_BYTES
     uint32_t flushStepBytes; // flush the output each time this much more is written; 0: only at the end
+    const char* holdPath = nullptr;  // or where the writer holds after a first band (writer_hold.h)
 };
 
 struct BandPlan {

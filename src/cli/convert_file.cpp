@@ -6,6 +6,9 @@
 #include "cli/cli_platform.h"
 #include "cli/load_failure.h"
 #include "cli/picture_stream.h"
+#include "common/os_output.h"
+#include "cli/write_failure.h"
+#include "cli/writer_hold.h"
 #include "common/result_codes.h"
 
 namespace {
@@ -16,15 +19,19 @@ FileOutcome fixedFailure(const std::string& file, const char* cause, bool outOfM
     return {false, outOfMemory, file.c_str(), cause, std::string()};
 }
 
-// A failure to read the picture, in the words of loadFailureCause. Those
-// are made in memory that may be missing; then the file is out of memory,
-// and its try alone says them.
-FileOutcome readFailure(const std::string& file, int code, const PictureStream& picture) {
-    if (code == IMG_NO_MEMORY) return fixedFailure(file, OUT_OF_MEMORY, true);
+// A failure to read the picture, in the words of loadFailureCause, and
+// what it left in an output that is a device or FIFO. Those are made in
+// memory that may be missing; then the file is out of memory, and its try
+// alone says them.
+FileOutcome readFailure(const FileJob& job, int code, const PictureStream& picture) {
+    if (code == IMG_NO_MEMORY) return fixedFailure(job.input, OUT_OF_MEMORY, true);
     try {
-        return {false, false, file.c_str(), nullptr, loadFailureCause(code, picture.head, picture.fileSize)};
+        std::string cause = loadFailureCause(code, picture.head, picture.fileSize);
+        if (picture.outputPartlyWritten)
+            cause += std::string("; ") + job.output + ": " + writeFailureCause(IMG_PARTLY_WRITTEN);
+        return {false, false, job.input.c_str(), nullptr, cause};
     } catch (const std::bad_alloc&) {
-        return fixedFailure(file, OUT_OF_MEMORY, true);
+        return fixedFailure(job.input, OUT_OF_MEMORY, true);
     }
 }
 
@@ -45,14 +52,14 @@ unsigned threadsForPicture() {
 FileOutcome convertOpened(PictureStream& picture, const FileJob& job, const Adjustment& adjustment) {
     ++filesConverting;
     const uint32_t flushStep = flushesBesideWrites() ? FLUSH_STEP_BYTES : 0;
-    const StreamSettings settings = {STREAM_MEMORY_BYTES, threadsForPicture(), 0, 0, flushStep};
-    const int converted = picture.convert(job.output.c_str(), adjustment, settings);
+    const StreamSettings settings = {STREAM_MEMORY_BYTES, threadsForPicture(), 0, 0, flushStep,
+                                     holdPathFromEnvironment()};
+    const WriteRules rules = {job.replaceExisting, true};
+    const int converted = picture.convert(job.output.c_str(), rules, adjustment, settings);
     --filesConverting;
-    switch (converted) {
-    case IMG_OK: return {true, false, nullptr, nullptr, std::string()};
-    case IMG_FILE_ERROR: return fixedFailure(job.output, "cannot write", false);
-    default: return readFailure(job.input, converted, picture);
-    }
+    if (converted == IMG_OK) return {true, false, nullptr, nullptr, std::string()};
+    const char* writeCause = writeFailureCause(converted);
+    return writeCause ? fixedFailure(job.output, writeCause, false) : readFailure(job, converted, picture);
 }
 
 }  // namespace
@@ -66,7 +73,7 @@ FileOutcome convertFile(const FileJob& job, const Adjustment& adjustment) {
     const int opened = picture.open(job.input.c_str());
     FileOutcome outcome = opened == IMG_OK
                               ? convertOpened(picture, job, adjustment)
-                              : readFailure(job.input, opened, picture);
+                              : readFailure(job, opened, picture);
     picture.release();
     return outcome;
 }

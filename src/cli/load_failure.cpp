@@ -54,6 +54,7 @@ std::string loadFailureCause(int code, const uint8_t* head, uint32_t size) {
                " a row)";
     case IMG_READ_FAILED: return "read error";
     case IMG_FILE_CHANGED: return "changed while it was read";
+    case IMG_NOT_REGULAR_FILE: return "not a regular file";
     default: return "cannot read (result code " + std::to_string(code) + ")";
     }
 }

@@ -9,6 +9,7 @@
 #include "cli/cli_platform.h"
 #include "cli/output_plan.h"
 #include "cli/progress_report.h"
+#include "cli/stop_signals.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ int runCommandLine(int argc, char** argv) {
 // is decided (convert_file.h, batch_runner.h); what reaches here is reading
 // the command line or planning the batch, before any file is converted.
 int main(int argc, char** argv) {
+    catchStopSignals();
     try {
         return runCommandLine(argc, argv);
     } catch (const std::bad_alloc&) {

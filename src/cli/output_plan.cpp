@@ -1,6 +1,9 @@
 #include "cli/output_plan.h"
 
 #include "cli/cli_platform.h"
+#include "cli/write_failure.h"
+#include "common/os_output.h"
+#include "common/result_codes.h"
 #include "common/os.h"
 #include "common/path_bytes.h"
 #include "common/path_name.h"
@@ -54,7 +57,12 @@ std::string refusalFor(const FileJob& job, const std::vector<FileJob>& earlier,
     if (!pathExists(job.output.c_str())) return "";
     if (isOneOfTheInputs(job.output, inputs))
         return job.output + ": not written: it is an input file, which is never written over";
-    if (!options.force) return job.output + ": already exists (use --force to replace it)";
+    switch (targetKind(job.output.c_str())) {
+    case TARGET_STREAM: return "";
+    case TARGET_REFUSED: return job.output + ": " + writeFailureCause(IMG_NOT_WRITABLE);
+    default: break;
+    }
+    if (!options.force) return job.output + ": " + writeFailureCause(IMG_OUTPUT_EXISTS);
     return "";
 }
 
@@ -77,6 +85,7 @@ std::vector<FileJob> planJobs(const CliOptions& options) {
         job.output = options.outputDir.empty() ? options.outputFile
                                                : joinPath(options.outputDir, fileNameOf(input));
         job.refusal = refusalFor(job, jobs, inputs, options);
+        job.replaceExisting = options.force;
         jobs.push_back(job);
     }
     return jobs;

@@ -1,7 +1,9 @@
 // Which file each input is written to, and which writes are refused before
 // anything is converted: an output that is one of the inputs (never written
-// over, not even with --force), an output that exists without --force, and
-// a second input whose output name an earlier input already took.
+// over, not even with --force), an output that exists without --force (a
+// device or FIFO is written into, and needs none), a block device or
+// socket, and a second input whose output name an earlier input already
+// took.
 #pragma once
 
 #include <string>
@@ -13,6 +15,7 @@ struct FileJob {
     std::string input;
     std::string output;
     std::string refusal;  // why the input is not converted; empty when it is
+    bool replaceExisting = false;  // --force: a file at the output is replaced
 };
 
 // Why the folder of -d cannot take any output ("out: no such folder"), or

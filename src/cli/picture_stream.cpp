@@ -8,6 +8,7 @@
 
 #include "cli/band_plan.h"
 #include "cli/worker_thread.h"
+#include "cli/writer_hold.h"
 #include "colour/hsv_shift.h"
 #include "colour/rgb_shift.h"
 #include "colour/rgb_shift_table.h"
@@ -40,6 +41,7 @@ struct Pipeline {
     RgbShiftTable shiftTable;  // set up while adjust is on
     ReplacingFile* out;
     uint32_t flushStep;       // 0: the output is flushed only when committed
+    const char* holdPath;     // null, or where the writer holds after the first band
     std::vector<Slot> slots;
     uint8_t* chunk;           // BAND_READ_RLE8: the stream's bytes at hand
     BmpRowDecoder rle;        // BAND_READ_RLE8: where the stream stands
@@ -148,7 +150,9 @@ uint32_t bandBytes(const Pipeline& p, int32_t band) {
 }
 
 int writeBand(Pipeline& p, const Slot& slot, int32_t band) {
-    return p.out->write(slot.pixels, bandBytes(p, band)) ? IMG_OK : IMG_FILE_ERROR;
+    if (!p.out->write(slot.pixels, bandBytes(p, band))) return IMG_FILE_ERROR;
+    if (band == 0 && p.holdPath) holdWhileMarked(p.holdPath);
+    return IMG_OK;
 }
 
 int writeHeaders(Pipeline& p) {
@@ -339,12 +343,17 @@ bool allocateBuffers(Pipeline& p) {
 
 }  // namespace
 
-PictureStream::PictureStream() : head{}, fileSize(0), layout(), input{0}, inputOpen(false) {}
+PictureStream::PictureStream()
+    : head{}, fileSize(0), layout(), outputPartlyWritten(false), input{0}, inputOpen(false) {}
 
 int PictureStream::open(const char* path) {
     release();
     uint64_t size = 0;
-    if (!openForRead(path, &input, &size)) return IMG_FILE_ERROR;
+    switch (openForRead(path, &input, &size)) {
+    case OPEN_DONE: break;
+    case OPEN_NOT_REGULAR: return IMG_NOT_REGULAR_FILE;
+    default: return IMG_FILE_ERROR;
+    }
     inputOpen = true;
     if (size > 0xFFFFFFFFu) return IMG_DAMAGED;
     fileSize = static_cast<uint32_t>(size);
@@ -358,7 +367,9 @@ int PictureStream::open(const char* path) {
     return readBmpLayout(head, fileSize, &layout);
 }
 
-int PictureStream::convert(const char* outputPath, const Adjustment& adjustment, const StreamSettings& settings) {
+int PictureStream::convert(const char* outputPath, const WriteRules& rules, const Adjustment& adjustment,
+                           const StreamSettings& settings) {
+    outputPartlyWritten = false;
     Pipeline p;
     const int planned = planBands(layout, settings, &p.plan);
     if (planned != IMG_OK) return planned;
@@ -368,6 +379,7 @@ int PictureStream::convert(const char* outputPath, const Adjustment& adjustment,
     p.chunk = nullptr;
     p.rle.start(layout, head, fileSize);
     p.flushStep = settings.flushStepBytes;
+    p.holdPath = settings.holdPath;
     p.nextConversion = 0;
     p.writtenBytes = 0;
     p.flushedBytes = 0;
@@ -380,9 +392,10 @@ int PictureStream::convert(const char* outputPath, const Adjustment& adjustment,
     }
     ReplacingFile out;
     p.out = &out;
-    if (!out.begin(outputPath)) {
+    const int begun = out.begin(outputPath, rules);
+    if (begun != IMG_OK) {
         freeBuffers(p);
-        return IMG_FILE_ERROR;
+        return begun;
     }
     if (p.adjust)
         p.shiftTable.setUp(makeHsvShift(adjustment.hue, adjustment.saturation, adjustment.value),
@@ -392,9 +405,12 @@ int PictureStream::convert(const char* outputPath, const Adjustment& adjustment,
     freeBuffers(p);
     if (p.failure != IMG_OK) {
         out.abandon();
-        return p.failure;
+        outputPartlyWritten = out.wroteIntoStream();
+        return p.failure == IMG_FILE_ERROR && outputPartlyWritten ? IMG_PARTLY_WRITTEN : p.failure;
     }
-    return out.commit() ? IMG_OK : IMG_FILE_ERROR;
+    const int committed = out.commit();
+    outputPartlyWritten = committed != IMG_OK && out.wroteIntoStream();
+    return committed;
 }
 
 void PictureStream::release() {

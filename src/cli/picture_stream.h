@@ -7,7 +7,7 @@
 // the adjustment and DibImage::save give.
 //
 //   PictureStream picture;
-//   if (picture.open(input) == IMG_OK) result = picture.convert(output, adjustment, settings);
+//   if (picture.open(input) == IMG_OK) result = picture.convert(output, rules, adjustment, settings);
 //   picture.release();
 #pragma once
 
@@ -16,6 +16,7 @@
 #include "cli/band_plan.h"
 #include "colour/adjustment.h"
 #include "common/os.h"
+#include "common/replacing_file.h"
 #include "image/bmp_header.h"
 #include "image/bmp_layout.h"
 
@@ -40,20 +41,26 @@ public:
     PictureStream();
 
     // Opens the file at path and checks its headers. IMG_OK, IMG_FILE_ERROR,
-    // IMG_READ_FAILED or IMG_FILE_CHANGED when its head cannot be read, or a
+    // IMG_NOT_REGULAR_FILE for a FIFO, a device and the like (found without
+    // waiting for a writer), IMG_READ_FAILED or IMG_FILE_CHANGED when its
+    // head cannot be read, or a
     // refusal from readBmpLayout (bmp_header.h), also IMG_DAMAGED for a
     // file larger than 4 GiB; head and fileSize then hold what
     // was read, for the message.
     int open(const char* path);
 
     // Writes the open picture, converted and adjusted, to outputPath through
-    // a temporary file beside it, which takes its place only once complete.
-    // IMG_OK; IMG_TOO_WIDE for rows wider than the stream takes (planBands);
-    // IMG_DAMAGED for pixel data that names what the file does not hold;
-    // IMG_READ_FAILED or IMG_FILE_CHANGED when bytes of the file as it was
-    // opened cannot be read; IMG_NO_MEMORY; IMG_FILE_ERROR when the output
-    // cannot be written. On failure an existing output is as it was.
-    int convert(const char* outputPath, const Adjustment& adjustment, const StreamSettings& settings);
+    // a temporary file beside it, which takes its place only once complete,
+    // as rules say (replacing_file.h). IMG_OK; IMG_TOO_WIDE for rows wider
+    // than the stream takes (planBands); IMG_DAMAGED for pixel data that
+    // names what the file does not hold; IMG_READ_FAILED or IMG_FILE_CHANGED
+    // when bytes of the file as it was opened cannot be read; IMG_NO_MEMORY;
+    // IMG_FILE_ERROR or another failure of ReplacingFile's begin and commit
+    // when the output cannot be written. On failure an existing output is as
+    // it was, and outputPartlyWritten says whether bytes already went into a
+    // device or FIFO.
+    int convert(const char* outputPath, const WriteRules& rules, const Adjustment& adjustment,
+                const StreamSettings& settings);
 
     // Closes the input. Safe when nothing is open and more than once.
     void release();
@@ -61,6 +68,7 @@ public:
     uint8_t head[bmp::LAYOUT_BYTES];  // the file's first bytes, zero beyond its end
     uint32_t fileSize;
     BmpLayout layout;  // valid once open gave IMG_OK
+    bool outputPartlyWritten;  // set by convert
 
 private:
     OsFile input;

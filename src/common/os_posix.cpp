@@ -33,17 +33,29 @@ void freeBlock(void* block) { free(block); }
 
 static int toFd(OsFile file) { return static_cast<int>(file.handle); }
 
-bool openForRead(const char* path, OsFile* file, uint64_t* size) {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+// The kind of a file opened for reading. A folder keeps the cause of a
+// path that cannot be opened.
+static OpenResult kindOfOpened(int fd, uint64_t* size) {
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) return OPEN_FAILED;
+    if (!S_ISREG(info.st_mode)) return OPEN_NOT_REGULAR;
+    *size = static_cast<uint64_t>(info.st_size);
+    return OPEN_DONE;
+}
+
+// Opened without waiting: a FIFO's open would wait for a writer. A regular
+// file then reads as it would have; the flag is cleared all the same.
+OpenResult openForRead(const char* path, OsFile* file, uint64_t* size) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return OPEN_FAILED;
+    OpenResult kind = kindOfOpened(fd, size);
+    if (kind == OPEN_DONE && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) kind = OPEN_FAILED;
+    if (kind != OPEN_DONE) {
         close(fd);
-        return false;
+        return kind;
     }
     file->handle = fd;
-    *size = static_cast<uint64_t>(info.st_size);
-    return true;
+    return OPEN_DONE;
 }
 
 // One read call's answer: n bytes, the end of the file (0) or an error
@@ -77,50 +89,7 @@ ReadResult readFileAt(OsFile file, uint64_t offset, uint8_t* dest, uint32_t size
     return READ_DONE;
 }
 
-CreateResult createNewFile(const char* path, OsFile* file) {
-    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return errno == EEXIST ? CREATE_EXISTS : CREATE_FAILED;
-    file->handle = fd;
-    return CREATE_DONE;
-}
-
-bool writeFile(OsFile file, const uint8_t* data, uint32_t size) {
-    uint32_t done = 0;
-    while (done < size) {
-        ssize_t n = write(toFd(file), data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<uint32_t>(n);
-    }
-    return true;
-}
-
-bool flushFile(OsFile file) { return fsync(toFd(file)) == 0; }
-
-void startWriteBack(OsFile file, uint64_t offset, uint32_t size) {
-#ifdef __linux__
-    sync_file_range(toFd(file), static_cast<off_t>(offset), size, SYNC_FILE_RANGE_WRITE);
-#else
-    (void)file, (void)offset, (void)size;
-#endif
-}
-
-bool flushesBesideWrites() { return true; }
-
 void closeFile(OsFile file) { close(toFd(file)); }
-
-bool replaceFile(const char* from, const char* to) {
-    // rename() would replace a read-only file; Windows refuses, and so do we.
-    // The write bits are looked at too: for root, access() grants writing
-    // whatever they say.
-    struct stat target;
-    if (stat(to, &target) == 0 &&
-        (access(to, W_OK) != 0 || (target.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0))
-        return false;
-    return rename(from, to) == 0;
-}
-
-bool removeFile(const char* path) { return unlink(path) == 0; }
 
 bool isLeadByte(uint8_t) { return false; }
 

@@ -14,19 +14,24 @@ void freeBlock(void* block) {
 
 static HANDLE toHandle(OsFile file) { return reinterpret_cast<HANDLE>(file.handle); }
 
-bool openForRead(const char* path, OsFile* file, uint64_t* size) {
+// Pipes and devices (GetFileType) are not read: a picture is a file on a disk.
+OpenResult openForRead(const char* path, OsFile* file, uint64_t* size) {
     HANDLE h = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    if (h == INVALID_HANDLE_VALUE) return OPEN_FAILED;
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        return OPEN_NOT_REGULAR;
+    }
     DWORD high = 0;
     DWORD low = GetFileSize(h, &high);
     if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
         CloseHandle(h);
-        return false;
+        return OPEN_FAILED;
     }
     file->handle = reinterpret_cast<intptr_t>(h);
     *size = (static_cast<uint64_t>(high) << 32) | low;
-    return true;
+    return OPEN_DONE;
 }
 
 // One ReadFile's answer. FALSE is an error, except that a read at an offset
@@ -65,42 +70,7 @@ ReadResult readFileAt(OsFile file, uint64_t offset, uint8_t* dest, uint32_t size
     return READ_DONE;
 }
 
-CreateResult createNewFile(const char* path, OsFile* file) {
-    HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        DWORD error = GetLastError();
-        return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? CREATE_EXISTS
-                                                                           : CREATE_FAILED;
-    }
-    file->handle = reinterpret_cast<intptr_t>(h);
-    return CREATE_DONE;
-}
-
-bool writeFile(OsFile file, const uint8_t* data, uint32_t size) {
-    DWORD written = 0;
-    if (!WriteFile(toHandle(file), data, size, &written, nullptr)) return false;
-    return written == size;
-}
-
-bool flushFile(OsFile file) { return FlushFileBuffers(toHandle(file)) != 0; }
-
-// The cache manager's lazy writer already writes behind.
-void startWriteBack(OsFile, uint64_t, uint32_t) {}
-
-bool flushesBesideWrites() { return false; }
-
 void closeFile(OsFile file) { CloseHandle(toHandle(file)); }
-
-bool replaceFile(const char* from, const char* to) {
-    // Windows refuses to move over a read-only file; Wine does not, so the
-    // attribute is checked here as well.
-    const DWORD attributes = GetFileAttributesA(to);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-}
-
-bool removeFile(const char* path) { return DeleteFileA(path) != 0; }
 
 bool isLeadByte(uint8_t byte) { return IsDBCSLeadByte(byte) != 0; }
 

@@ -39,3 +39,20 @@ constexpr int IMG_READ_FAILED = 5011;
 // The file ended before the size it had when it was opened: it changed
 // while it was read.
 constexpr int IMG_FILE_CHANGED = 5012;
+// The path names a FIFO, a device or another file that is not a regular
+// one, and is not read.
+constexpr int IMG_NOT_REGULAR_FILE = 5013;
+// The output was not to replace a file, and one appeared under its name
+// while it was written (common/replacing_file.h).
+constexpr int IMG_OUTPUT_EXISTS = 5014;
+// The output is a FIFO that no process reads.
+constexpr int IMG_NO_READER = 5015;
+// Writing into a device or FIFO failed after some bytes went into it.
+constexpr int IMG_PARTLY_WRITTEN = 5016;
+// The output's folder leaves no room in a path for a temporary's name.
+constexpr int IMG_TEMPORARY_TOO_LONG = 5017;
+// Another file stood under the temporary file's name when it was to be
+// moved into place: nothing was moved.
+constexpr int IMG_TEMPORARY_CHANGED = 5018;
+// The output is a block device or a socket, which are never written.
+constexpr int IMG_NOT_WRITABLE = 5019;

@@ -14,7 +14,7 @@
 int DibImage::load(const char* path) {
     OsFile file;
     uint64_t size = 0;
-    if (!openForRead(path, &file, &size)) return IMG_FILE_ERROR;
+    if (openForRead(path, &file, &size) != OPEN_DONE) return IMG_FILE_ERROR;
 
     freeBlock(fileBytes);
     fileBytes = nullptr;

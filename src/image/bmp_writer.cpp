@@ -27,13 +27,15 @@ int DibImage::save(const char* path) const {
     fillBmpHeaders(header, width, height);
     const uint8_t trailer[bmp::TRAILER_BYTES] = {};
 
+    // Save replaces whatever file is there: the save dialog has asked.
+    const WriteRules replaceAny = {true, false};
     ReplacingFile out;
-    if (!out.begin(path)) return IMG_FILE_ERROR;
+    if (out.begin(path, replaceAny) != IMG_OK) return IMG_FILE_ERROR;
     bool ok = out.write(header, sizeof header) && out.write(pixels, rowBytes) &&
               out.write(trailer, sizeof trailer);
     if (!ok) {
         out.abandon();
         return IMG_FILE_ERROR;
     }
-    return out.commit() ? IMG_OK : IMG_FILE_ERROR;
+    return out.commit() == IMG_OK ? IMG_OK : IMG_FILE_ERROR;
 }

@@ -13,6 +13,8 @@
 
 namespace {
 
+const WriteRules REPLACE_ANY = {true, false};
+
 const Adjustment TURN = {true, 120, -30, 20};
 const Adjustment NONE = {};
 
@@ -36,7 +38,7 @@ int streamed(TempDir& dir, const Bytes& input, const Adjustment& adjustment, con
     writeBytes(dir.file("in.bmp"), input);
     PictureStream picture;
     int result = picture.open(dir.file("in.bmp").c_str());
-    if (result == IMG_OK) result = picture.convert(dir.file("out.bmp").c_str(), adjustment, settings);
+    if (result == IMG_OK) result = picture.convert(dir.file("out.bmp").c_str(), REPLACE_ANY, adjustment, settings);
     picture.release();
     out->clear();
     if (result == IMG_OK) *out = readBytes(dir.file("out.bmp"));

@@ -21,6 +21,8 @@
 
 namespace {
 
+const WriteRules REPLACE_ANY = {true, false};
+
 const char* causeOf(int code) {
     switch (code) {
     case IMG_READ_FAILED: return "read error";
@@ -71,7 +73,7 @@ TEST(ReadFault, TheSystemSeamSaysHowAReadEnded) {
         writeBytes(path, file);
         OsFile opened;
         uint64_t size = 0;
-        ASSERT_TRUE(openForRead(path.c_str(), &opened, &size));
+        ASSERT_EQ(openForRead(path.c_str(), &opened, &size), OPEN_DONE);
         ASSERT_TRUE(armReadFault(path, c.fault, c.faultAt));
         Bytes dest(c.size);
         const ReadResult result = c.atOffset ? readFileAt(opened, c.offset, dest.data(), c.size)
@@ -245,7 +247,7 @@ TEST(ReadFault, AStreamedPictureFailsOnAReadErrorOrACut) {
             ASSERT_TRUE(armReadFault(input, c.fault, c.at));
             PictureStream picture;
             const int opened = picture.open(input.c_str());
-            const int code = opened == IMG_OK ? picture.convert(output.c_str(), Adjustment{}, TWO_ROW_BANDS) : opened;
+            const int code = opened == IMG_OK ? picture.convert(output.c_str(), REPLACE_ANY, Adjustment{}, TWO_ROW_BANDS) : opened;
             const bool struck = readFaultStruck();
             disarmReadFault();
             picture.release();
