@@ -52,11 +52,13 @@ bool flushesBesideWrites();
 // True when path names the very file that file is open on, not one put in
 // its place.
 bool isFileAt(OsFile file, const char* path);
-// Gives file the permission bits of the regular file at target, and its
-// owner and group where the process may set them (without them, no
-// set-user or set-group bit). Nothing where target is no regular file, and
-// on Windows, where the file takes its folder's permissions.
-void takePermissionsOf(const char* target, OsFile file);
+// Gives file, open at filePath, what the regular file at target holds
+// beside its bytes: on POSIX its permission bits, and its owner and group
+// where the process may set them (without them, no set-user or set-group
+// bit); on Windows its hidden and system attributes, which a replacing
+// move would otherwise drop (the permissions are the folder's there).
+// Nothing where target is no regular file.
+void takePermissionsOf(const char* target, OsFile file, const char* filePath);
 // Puts the file at from in place of the one at to (which may exist) in one
 // step, so that to is either the old file or the complete new one. Fails,
 // leaving both, when to exists and may not be written.

@@ -105,7 +105,7 @@ bool isFileAt(OsFile file, const char* path) {
            open.st_ino == named.st_ino;
 }
 
-void takePermissionsOf(const char* target, OsFile file) {
+void takePermissionsOf(const char* target, OsFile file, const char*) {
     struct stat old;
     if (lstat(target, &old) != 0 || !S_ISREG(old.st_mode)) return;
     mode_t mode = old.st_mode & 07777;

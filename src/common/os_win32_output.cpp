@@ -84,7 +84,14 @@ bool isFileAt(OsFile file, const char* path) {
            open.nFileIndexHigh == named.nFileIndexHigh && open.nFileIndexLow == named.nFileIndexLow;
 }
 
-void takePermissionsOf(const char*, OsFile) {}
+// Read-only targets are refused before this (replaceFile).
+void takePermissionsOf(const char* target, OsFile, const char* filePath) {
+    const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    const DWORD old = GetFileAttributesA(target);
+    if (old == INVALID_FILE_ATTRIBUTES || (old & FILE_ATTRIBUTE_DIRECTORY) || !(old & kept)) return;
+    const DWORD now = GetFileAttributesA(filePath);
+    if (now != INVALID_FILE_ATTRIBUTES) SetFileAttributesA(filePath, (now & ~FILE_ATTRIBUTE_NORMAL) | (old & kept));
+}
 
 bool replaceFile(const char* from, const char* to) {
     // Windows refuses to move over a read-only file; Wine does not, so the

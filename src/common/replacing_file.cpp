@@ -122,7 +122,7 @@ int ReplacingFile::commit() {
         abandon();
         return partly ? IMG_PARTLY_WRITTEN : IMG_FILE_ERROR;
     }
-    if (rules.replaceExisting) takePermissionsOf(targetPath, file);
+    if (rules.replaceExisting) takePermissionsOf(targetPath, file, temporary.path);
     if (!flushFile(file)) {
         abandon();
         return IMG_FILE_ERROR;
