@@ -212,13 +212,25 @@ private:
     Bytes bytes;
 };
 
-// Whether signal is ignored by the process, as its status in /proc says.
-bool ignores(pid_t pid, int signal) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+// The mask of one line ("SigIgn:", "SigBlk:") of a /proc status file.
+unsigned long long signalMask(const std::string& statusPath, const std::string& field) {
+    std::ifstream status(statusPath);
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("SigIgn:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
-    return false;
+        if (line.rfind(field, 0) == 0) return std::stoull(line.substr(field.size()), nullptr, 16);
+    return 0;
+}
+
+// Whether the system drops signal as soon as it is sent to the process: it
+// is ignored, and no thread blocks it (a blocked signal would wait, ignored
+// or not, for whoever takes it).
+bool dropsOnSending(pid_t pid, int signal) {
+    const unsigned long long bit = 1ull << (signal - 1);
+    const std::string process = "/proc/" + std::to_string(pid);
+    if (!(signalMask(process + "/status", "SigIgn:") & bit)) return false;
+    for (const auto& task : fs::directory_iterator(process + "/task"))
+        if (signalMask(task.path().string() + "/status", "SigBlk:") & bit) return false;
+    return true;
 }
 
 }  // namespace
@@ -412,10 +424,10 @@ TEST(CliOutputs, AStopSignalIgnoredAtStartStaysIgnored) {
     HeldRun run;
     run.start({dir.file("in.bmp"), "-o", dir.file("out.bmp")}, limits);
     ASSERT_TRUE(run.waitForHold()) << "the writer never held";
-    // An ignored signal is dropped when it is sent, not when it arrives.
+    // So the SIGHUP below can do nothing, however soon the writer goes on.
     // Under an emulator the process is the emulator's, which keeps its own.
     if (!runsUnderEmulator()) {
-        EXPECT_TRUE(ignores(run.process.pid(), SIGHUP));
+        EXPECT_TRUE(dropsOnSending(run.process.pid(), SIGHUP));
     }
     ASSERT_EQ(kill(run.process.pid(), SIGHUP), 0);
     run.release();
