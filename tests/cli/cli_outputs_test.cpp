@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -36,7 +37,6 @@
 #include "cli/child_process.h"
 #include "image/bmp_layout.h"
 #include "support/bmp_builder.h"
-#include "support/contains.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -212,6 +212,32 @@ private:
     Bytes bytes;
 };
 
+// The opens of one file from start on, as inotify reports them: each is
+// queued as it happens, so once a process has ended all of its are there.
+class OpenWatch {
+public:
+    bool start(const std::string& path) {
+        events.fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        return events.fd >= 0 && inotify_add_watch(events.fd, path.c_str(), IN_OPEN) >= 0;
+    }
+    int opens() {
+        alignas(struct inotify_event) char buffer[4096];
+        int count = 0;
+        ssize_t n;
+        while ((n = read(events.fd, buffer, sizeof buffer)) > 0) {
+            for (ssize_t at = 0; at < n;) {
+                const struct inotify_event* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
+                if (event->mask & IN_OPEN) ++count;
+                at += static_cast<ssize_t>(sizeof *event + event->len);
+            }
+        }
+        return count;
+    }
+
+private:
+    Descriptor events;
+};
+
 // The mask of one line ("SigIgn:", "SigBlk:") of a /proc status file.
 unsigned long long signalMask(const std::string& statusPath, const std::string& field) {
     std::ifstream status(statusPath);
@@ -361,8 +387,9 @@ TEST(CliOutputs, ABlockDeviceOrSocketIsRefusedAndLeftAsItWas) {
 }
 
 // An input that is no regular file is refused at once, without waiting for
-// a FIFO's writer, and nothing is written.
-TEST(CliOutputs, AnInputThatIsNoRegularFileIsRefusedAtOnce) {
+// a FIFO's writer, and unopened: opening a device may do something of its
+// own (a watchdog arms, a tape rewinds). Nothing is written.
+TEST(CliOutputs, AnInputThatIsNoRegularFileIsRefusedAtOnceUnopened) {
     TempDir dir;
     ASSERT_EQ(mkfifo(dir.file("fifo.bmp").c_str(), 0600), 0);
     std::string noDevice;
@@ -371,10 +398,13 @@ TEST(CliOutputs, AnInputThatIsNoRegularFileIsRefusedAtOnce) {
     if (haveDevice) inputs.push_back(dir.file("device.bmp"));
     for (const std::string& input : inputs) {
         SCOPED_TRACE(input);
+        OpenWatch watch;
+        ASSERT_TRUE(watch.start(input));
         ChildResult r = cli({input, "-o", dir.file("out.bmp")});
         EXPECT_FALSE(r.timedOut) << "the tool waited for the input";
         EXPECT_EQ(r.exitStatus, 1);
         EXPECT_EQ(r.err, failureLine(input, "not a regular file"));
+        EXPECT_EQ(watch.opens(), 0);
         EXPECT_FALSE(fileExists(dir.file("out.bmp")));
     }
     EXPECT_TRUE(isFifo(dir.file("fifo.bmp")));
