@@ -587,12 +587,14 @@ TEST(CliOutputs, OldStyleTemporaryNamesBlockNothingAndStayUntouched) {
     for (const std::string& name : oldStyle) EXPECT_TRUE(readBytes(out.file(name)) == Bytes(name.begin(), name.end()));
 }
 
-// Two workers, one on a picture of 3 MB, the other on small ones, one of
-// them named as older versions named their first temporary: every output
-// holds its own input's picture.
+// Two workers, one on a picture of 6.75 MB, the other on small ones, the
+// last of them named as older versions named their first temporary: every
+// output holds its own input's picture. (Older versions wrote the large
+// picture through ~tv0, which the small one named so replaced meanwhile
+// and then became the large picture's output.)
 TEST(CliOutputs, ABatchWithAnInputNamedLikeATemporaryWritesEachOutputWithItsOwnPicture) {
     TempDir src;
-    writeBytes(src.file("big.bmp"), colourfulBmp24(1000, 1000));
+    writeBytes(src.file("big.bmp"), colourfulBmp24(1500, 1500));
     const char* const small[] = {"s1.bmp", "s2.bmp", "s3.bmp", "~tv0"};
     for (int i = 0; i < 4; ++i) writeBytes(src.file(small[i]), colourfulBmp24(3 + i, 2 + i));
     std::vector<std::string> names = {"big.bmp"};
