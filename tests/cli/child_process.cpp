@@ -1,6 +1,7 @@
 #include "cli/child_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -47,6 +48,13 @@ void setSignals(const ChildLimits& limits) {
     if (limits.fileSizeBytes) signal(SIGXFSZ, SIG_IGN);  // stays ignored across exec
 }
 
+// The group first: once the user is no longer root, it cannot be changed.
+void setIdentity(const ChildLimits& limits) {
+    if (limits.groupId >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(limits.groupId)) != 0))
+        _exit(126);
+    if (limits.userId >= 0 && setuid(static_cast<uid_t>(limits.userId)) != 0) _exit(126);
+}
+
 // In the child, before exec: only async-signal-safe calls.
 [[noreturn]] void startChild(const std::string& program, const std::vector<std::string>& args,
                              const ChildLimits& limits, int outFd, int errFd) {
@@ -54,6 +62,7 @@ void setSignals(const ChildLimits& limits) {
     dup2(errFd, STDERR_FILENO);
     setSignals(limits);
     if (limits.umask >= 0) umask(static_cast<mode_t>(limits.umask));
+    setIdentity(limits);
     setLimit(RLIMIT_FSIZE, limits.fileSizeBytes);
     setLimit(RLIMIT_AS, limits.addressSpaceBytes);
     std::vector<char*> argv;

@@ -1,7 +1,7 @@
 // Runs a program as a child process (POSIX only; in a cross build through
 // the emulator that runs the tests) and collects what it said, optionally
 // under resource limits, with a terminal as its standard error, with a
-// umask or ignored signals of its own, or within a time. runChild waits for
+// umask, user or ignored signals of its own, or within a time. runChild waits for
 // the child; ChildProcess starts it and leaves it running while the test
 // acts on it (signals it, waits for a file it makes).
 #pragma once
@@ -17,6 +17,8 @@ struct ChildLimits {
     bool stderrOnTerminal = false;        // a pseudo-terminal instead of a pipe
     std::vector<std::string> environment; // NAME=value added to the child's
     int umask = -1;                       // the child's umask; -1 for the test's
+    int userId = -1;                      // the child's user and group (a root test's);
+    int groupId = -1;                     // -1 for the test's
     // SIGHUP, SIGINT and SIGTERM start at their default action and no signal
     // is blocked, whatever the test runner had; these start ignored instead.
     std::vector<int> ignoredSignals;

@@ -640,33 +640,38 @@ TEST(CliOutputs, AFileThatAppearsAtTheOutputMeanwhileIsKeptWithoutForce) {
 
 // With --force the new file takes the permission bits of the file it
 // replaces, set-user and set-group bits included, and its owner and group
-// (other owners need root); a new output gets 0666 less the umask.
+// (other owners need root). A user who cannot give it the old owner gets
+// it as their own, without the set-user and set-group bits. A new output
+// gets 0666 less the umask.
 TEST(CliOutputs, AReplacedOutputKeepsItsPermissionsAndOwnerAndANewOneFollowsTheUmask) {
     TempDir src;
     writeBytes(src.file("in.bmp"), colourfulBmp24(7, 5));
     const Bytes expected = convertedAlone(src.file("in.bmp"));
     const bool root = geteuid() == 0;
-    const uid_t me = geteuid(), other = 1234;
-    const gid_t myGroup = getegid(), otherGroup = 5678;
+    const uid_t me = geteuid(), other = 1234, nobody = 65534;
+    const gid_t myGroup = getegid(), otherGroup = 5678, noGroup = 65534;
     struct Row {
         const char* what;
         bool existing;
         mode_t mode;  // of the existing file, or the umask
         uid_t owner;
         gid_t group;
+        bool byNobody;  // the tool runs as user and group 65534, not as the test
         mode_t expectedMode;
     } rows[] = {
-        {"mode 600 of another owner and group", true, 0600, other, otherGroup, 0600},
-        {"set-user-ID, owned by the test", true, 04755, me, myGroup, 04755},
-        {"set-group-ID of another owner and group", true, 02750, other, otherGroup, 02750},
-        {"mode 664 of the test", true, 0664, me, myGroup, 0664},
-        {"a new output under umask 027", false, 027, me, myGroup, 0640},
-        {"a new output under umask 077", false, 077, me, myGroup, 0600},
+        {"mode 600 of another owner and group", true, 0600, other, otherGroup, false, 0600},
+        {"set-user-ID, owned by the test", true, 04755, me, myGroup, false, 04755},
+        {"set-group-ID of another owner and group", true, 02750, other, otherGroup, false, 02750},
+        {"mode 664 of the test", true, 0664, me, myGroup, false, 0664},
+        {"set-user-ID and set-group-ID of another owner, replaced by a user", true, 06777, other, otherGroup, true,
+         0777},
+        {"a new output under umask 027", false, 027, me, myGroup, false, 0640},
+        {"a new output under umask 077", false, 077, me, myGroup, false, 0600},
     };
     bool skipped = false;
     for (Temporaries kind : BOTH_TEMPORARIES) {
         for (const Row& row : rows) {
-            if ((row.owner != me || row.group != myGroup) && !root) {
+            if ((row.owner != me || row.group != myGroup || row.byNobody) && !root) {
                 skipped = true;
                 continue;
             }
@@ -675,6 +680,11 @@ TEST(CliOutputs, AReplacedOutputKeepsItsPermissionsAndOwnerAndANewOneFollowsTheU
             const std::string output = out.file("out.bmp");
             ChildLimits limits = settingsFor(kind);
             limits.umask = row.existing ? 027 : static_cast<int>(row.mode);
+            if (row.byNobody) {
+                limits.userId = static_cast<int>(nobody);
+                limits.groupId = static_cast<int>(noGroup);
+                fs::permissions(out.path(), fs::perms::all);
+            }
             if (row.existing) {
                 writeBytes(output, {'o', 'l', 'd'});
                 ASSERT_EQ(chown(output.c_str(), row.owner, row.group), 0);
@@ -685,11 +695,11 @@ TEST(CliOutputs, AReplacedOutputKeepsItsPermissionsAndOwnerAndANewOneFollowsTheU
             EXPECT_TRUE(readBytes(output) == expected);
             const struct stat info = statOf(output);
             EXPECT_EQ(info.st_mode & 07777, row.expectedMode) << std::oct << (info.st_mode & 07777);
-            EXPECT_EQ(info.st_uid, row.owner);
-            EXPECT_EQ(info.st_gid, row.group);
+            EXPECT_EQ(info.st_uid, row.byNobody ? nobody : row.owner);
+            EXPECT_EQ(info.st_gid, row.byNobody ? noGroup : row.group);
         }
     }
-    if (skipped) GTEST_SKIP() << "the rows of other owners need root";
+    if (skipped) GTEST_SKIP() << "the rows of other owners and users need root";
 }
 
 // Before a named temporary takes the output's name, it must still be the
