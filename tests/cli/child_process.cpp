@@ -138,6 +138,8 @@ void ChildProcess::start(const std::string& program, const std::vector<std::stri
     if (child > 0) throw std::runtime_error("the child was started already");
     if (limits.addressSpaceBytes && !addressSpaceLimitsApply())
         throw std::runtime_error("no address-space limit can be set under the emulator");
+    // Close-on-exec, as the terminal's: a child keeps only its standard
+    // streams, and no other child holds this one's pipes open.
     int outPipe[2], errPipe[2];
     if (pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     if (pipe2(errPipe, O_CLOEXEC) != 0) {
