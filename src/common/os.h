@@ -21,7 +21,8 @@ struct OsFile {
 // Opens an existing regular file for reading, shared with nobody. On
 // success fills file and size (the whole 64-bit length). Whatever else is
 // at path (a FIFO, a device) is OPEN_NOT_REGULAR, found without waiting for
-// a writer; a folder, or nothing, is OPEN_FAILED.
+// a writer (outside Windows, without opening it); a folder, or nothing, is
+// OPEN_FAILED.
 enum OpenResult { OPEN_DONE, OPEN_FAILED, OPEN_NOT_REGULAR };
 OpenResult openForRead(const char* path, OsFile* file, uint64_t* size);
 // How a read went: every byte asked arrived, or the file ended before them,

@@ -43,9 +43,15 @@ static OpenResult kindOfOpened(int fd, uint64_t* size) {
     return OPEN_DONE;
 }
 
-// Opened without waiting: a FIFO's open would wait for a writer. A regular
-// file then reads as it would have; the flag is cleared all the same.
+// Looked at before it is opened: opening a device may act on its own (a
+// watchdog arms, a tape rewinds), so anything but a regular file or a folder
+// is refused unopened. What is opened is looked at again, in case another
+// file took the name meanwhile; it is opened without waiting, as a FIFO's
+// open would wait for a writer. A regular file then reads as it would have;
+// the flag is cleared all the same.
 OpenResult openForRead(const char* path, OsFile* file, uint64_t* size) {
+    struct stat named;
+    if (stat(path, &named) == 0 && !S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode)) return OPEN_NOT_REGULAR;
     const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return OPEN_FAILED;
     OpenResult kind = kindOfOpened(fd, size);

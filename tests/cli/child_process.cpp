@@ -1,14 +1,17 @@
 #include "cli/child_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
-#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <stdexcept>
 
 namespace {
@@ -21,10 +24,35 @@ const char* const EMULATOR = TONVALE_EMULATOR;
 const char* const EMULATOR = nullptr;
 #endif
 
+const int STOP_SIGNALS[] = {SIGHUP, SIGINT, SIGTERM};
+
+long long nowMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 void setLimit(int resource, unsigned long bytes) {
     if (bytes == 0) return;
     struct rlimit limit = {bytes, bytes};
     if (setrlimit(resource, &limit) != 0) _exit(126);
+}
+
+// Dispositions and the mask pass through exec: the child gets the defaults
+// of a shell's command, not what the test runner may have set.
+void setSignals(const ChildLimits& limits) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int stop : STOP_SIGNALS) signal(stop, SIG_DFL);
+    for (int ignored : limits.ignoredSignals) signal(ignored, SIG_IGN);
+    if (limits.fileSizeBytes) signal(SIGXFSZ, SIG_IGN);  // stays ignored across exec
+}
+
+// The group first: once the user is no longer root, it cannot be changed.
+void setIdentity(const ChildLimits& limits) {
+    if (limits.groupId >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(limits.groupId)) != 0))
+        _exit(126);
+    if (limits.userId >= 0 && setuid(static_cast<uid_t>(limits.userId)) != 0) _exit(126);
 }
 
 // In the child, before exec: only async-signal-safe calls.
@@ -32,7 +60,9 @@ void setLimit(int resource, unsigned long bytes) {
                              const ChildLimits& limits, int outFd, int errFd) {
     dup2(outFd, STDOUT_FILENO);
     dup2(errFd, STDERR_FILENO);
-    if (limits.fileSizeBytes) signal(SIGXFSZ, SIG_IGN);  // stays ignored across exec
+    setSignals(limits);
+    if (limits.umask >= 0) umask(static_cast<mode_t>(limits.umask));
+    setIdentity(limits);
     setLimit(RLIMIT_FSIZE, limits.fileSizeBytes);
     setLimit(RLIMIT_AS, limits.addressSpaceBytes);
     std::vector<char*> argv;
@@ -45,13 +75,25 @@ void setLimit(int resource, unsigned long bytes) {
     _exit(127);
 }
 
-// Reads both streams until the child has closed them.
-void collect(int outFd, int errFd, ChildResult* result) {
+// Reads both streams until the child has closed them. Past the deadline
+// (0: none) the child is killed, which closes them.
+void collect(pid_t child, int outFd, int errFd, long long deadline, ChildResult* result) {
     struct pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
     std::string* sinks[2] = {&result->out, &result->err};
     int open = 2;
     while (open > 0) {
-        if (poll(fds, 2, -1) < 0) break;
+        int wait = -1;
+        if (deadline > 0 && !result->timedOut) {
+            const long long left = deadline - nowMilliseconds();
+            wait = left > 0 ? static_cast<int>(left) : 0;
+        }
+        const int ready = poll(fds, 2, wait);
+        if (ready < 0) break;
+        if (ready == 0) {
+            kill(child, SIGKILL);
+            result->timedOut = true;
+            continue;
+        }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
             char buffer[4096];
@@ -71,25 +113,54 @@ void collect(int outFd, int errFd, ChildResult* result) {
 
 bool addressSpaceLimitsApply() { return EMULATOR == nullptr; }
 
-ChildResult runChild(const std::string& program, const std::vector<std::string>& args,
-                     const ChildLimits& limits) {
+bool runsUnderEmulator() { return EMULATOR != nullptr; }
+
+std::vector<std::string> preloading(const std::string& libraryPath) {
+    const std::filesystem::path library = libraryPath;
+    const std::string preload = "LD_PRELOAD=" + library.filename().string();
+    const std::string searched = "LD_LIBRARY_PATH=" + library.parent_path().string();
+    if (EMULATOR) return {"QEMU_SET_ENV=" + preload + "," + searched};
+    return {preload, searched};
+}
+
+ChildProcess::ChildProcess() : child(-1), outRead(-1), errRead(-1), timeoutSeconds(0), startedAt(0) {}
+
+ChildProcess::~ChildProcess() {
+    if (child <= 0) return;
+    kill(child, SIGKILL);
+    close(outRead);
+    close(errRead);
+    waitpid(child, nullptr, 0);
+}
+
+void ChildProcess::start(const std::string& program, const std::vector<std::string>& args,
+                         const ChildLimits& limits) {
+    if (child > 0) throw std::runtime_error("the child was started already");
     if (limits.addressSpaceBytes && !addressSpaceLimitsApply())
         throw std::runtime_error("no address-space limit can be set under the emulator");
+    // Close-on-exec, as the terminal's: a child keeps only its standard
+    // streams, and no other child holds this one's pipes open.
     int outPipe[2], errPipe[2];
-    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
+    if (pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    if (pipe2(errPipe, O_CLOEXEC) != 0) {
+        close(outPipe[0]);
+        close(outPipe[1]);
+        throw std::runtime_error("pipe failed");
+    }
     // The terminal's child side is opened here, before the fork, so that it
     // is open from the start: a terminal with no child side open reads as
     // closed.
     int terminal = -1;
     int terminalChildSide = -1;
     if (limits.stderrOnTerminal) {
-        terminal = posix_openpt(O_RDWR | O_NOCTTY);
+        terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0)
             throw std::runtime_error("no pseudo-terminal");
-        terminalChildSide = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+        terminalChildSide = open(ptsname(terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (terminalChildSide < 0) throw std::runtime_error("cannot open the pseudo-terminal");
     }
-    const pid_t child = fork();
+    startedAt = nowMilliseconds();
+    child = fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0)
         startChild(program, args, limits, outPipe[1], terminal >= 0 ? terminalChildSide : errPipe[1]);
@@ -97,20 +168,41 @@ ChildResult runChild(const std::string& program, const std::vector<std::string>&
     close(outPipe[1]);
     close(errPipe[1]);
     if (terminalChildSide >= 0) close(terminalChildSide);
-    ChildResult result{-1, "", "", 0};
+    outRead = outPipe[0];
     if (terminal >= 0) {
         close(errPipe[0]);
-        collect(outPipe[0], terminal, &result);
-        close(terminal);
+        errRead = terminal;
     } else {
-        collect(outPipe[0], errPipe[0], &result);
-        close(errPipe[0]);
+        errRead = errPipe[0];
     }
-    close(outPipe[0]);
+    timeoutSeconds = limits.timeoutSeconds;
+}
+
+bool ChildProcess::hasEnded() const {
+    siginfo_t info = {};
+    return waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child;
+}
+
+ChildResult ChildProcess::finish() {
+    if (child <= 0) throw std::runtime_error("no child was started");
+    ChildResult result{-1, 0, false, "", "", 0};
+    const long long deadline = timeoutSeconds ? startedAt + 1000ll * timeoutSeconds : 0;
+    collect(child, outRead, errRead, deadline, &result);
+    close(outRead);
+    close(errRead);
     int status = 0;
     struct rusage usage = {};
     wait4(child, &status, 0, &usage);
+    child = -1;
     result.peakResidentBytes = static_cast<unsigned long>(usage.ru_maxrss) * 1024;
     if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
     return result;
+}
+
+ChildResult runChild(const std::string& program, const std::vector<std::string>& args,
+                     const ChildLimits& limits) {
+    ChildProcess process;
+    process.start(program, args, limits);
+    return process.finish();
 }

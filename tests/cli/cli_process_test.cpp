@@ -368,21 +368,6 @@ TEST(CliProgram, AFileThatCannotBeOpenedIsNamed) {
     }
 }
 
-// The environment that preloads the library at path into the tool. The
-// loader splits LD_PRELOAD at spaces, which a build folder may hold, so the
-// library is named alone and found through LD_LIBRARY_PATH, which only
-// colons split. Under an emulator both must reach the emulated program,
-// not the emulator.
-std::vector<std::string> preloading(const fs::path& library) {
-    const std::string preload = "LD_PRELOAD=" + library.filename().string();
-    const std::string searched = "LD_LIBRARY_PATH=" + library.parent_path().string();
-#if defined(TONVALE_EMULATOR)
-    return {"QEMU_SET_ENV=" + preload + "," + searched};
-#else
-    return {preload, searched};
-#endif
-}
-
 // A read error or a file cut while it is read, put under the tool's real
 // read and pread by a preloaded library (read_fault_preload.cpp), fails the
 // picture: named with its cause, no output, an older output as it was.
