@@ -115,10 +115,13 @@ bool addressSpaceLimitsApply() { return EMULATOR == nullptr; }
 
 bool runsUnderEmulator() { return EMULATOR != nullptr; }
 
-std::vector<std::string> preloading(const std::string& libraryPath) {
-    const std::filesystem::path library = libraryPath;
-    const std::string preload = "LD_PRELOAD=" + library.filename().string();
-    const std::string searched = "LD_LIBRARY_PATH=" + library.parent_path().string();
+std::vector<std::string> preloading(const std::vector<std::string>& libraryPaths) {
+    std::string preload = "LD_PRELOAD=", searched = "LD_LIBRARY_PATH=";
+    for (size_t i = 0; i < libraryPaths.size(); ++i) {
+        const std::filesystem::path library = libraryPaths[i];
+        preload += (i ? ":" : "") + library.filename().string();
+        searched += (i ? ":" : "") + library.parent_path().string();
+    }
     if (EMULATOR) return {"QEMU_SET_ENV=" + preload + "," + searched};
     return {preload, searched};
 }

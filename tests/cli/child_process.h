@@ -44,12 +44,12 @@ bool addressSpaceLimitsApply();
 // True where the child is the emulator running the program (a cross build).
 bool runsUnderEmulator();
 
-// The environment that preloads the library at path into the child. The
-// loader splits LD_PRELOAD at spaces, which a build folder may hold, so the
-// library is named alone and found through LD_LIBRARY_PATH, which only
-// colons split. Under an emulator both must reach the emulated program,
-// not the emulator.
-std::vector<std::string> preloading(const std::string& libraryPath);
+// The environment that preloads the libraries at these paths into the
+// child, in this order. The loader splits LD_PRELOAD at spaces, which a
+// build folder may hold, so each library is named alone and found through
+// LD_LIBRARY_PATH, which only colons split. Under an emulator both must
+// reach the emulated program, not the emulator.
+std::vector<std::string> preloading(const std::vector<std::string>& libraryPaths);
 
 // A child that runs while the test goes on. One start, then one finish;
 // one never finished (a test that stopped early) is killed and waited for

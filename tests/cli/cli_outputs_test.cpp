@@ -60,7 +60,7 @@ const char* describe(Temporaries kind) { return kind == NAMED ? "named temporary
 ChildLimits settingsFor(Temporaries kind) {
     ChildLimits limits;
     limits.timeoutSeconds = CHILD_TIMEOUT_SECONDS;
-    if (kind == NAMED) limits.environment = preloading(TONVALE_NO_UNNAMED_FILES_PRELOAD);
+    if (kind == NAMED) limits.environment = preloading({TONVALE_NO_UNNAMED_FILES_PRELOAD});
     return limits;
 }
 
@@ -118,6 +118,13 @@ struct HeldRun {
 };
 
 // "~tv" and 10 of [0-9a-z]: no extension, so that no *.bmp takes it.
+std::vector<std::string> linesIn(const std::string& path) {
+    std::ifstream file(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    return lines;
+}
+
 bool isTemporaryName(const std::string& name) { return std::regex_match(name, std::regex("~tv[0-9a-z]{10}")); }
 
 std::vector<std::string> temporariesIn(const std::string& folder) {
@@ -763,6 +770,37 @@ TEST(CliOutputs, AnOutputWhoseFolderLeavesNoRoomForATemporaryNameIsRefused) {
                 EXPECT_TRUE(fs::is_empty(folder));
             }
             fs::remove(output);
+        }
+    }
+}
+
+// Each row: an output written with or without --force, through either kind
+// of temporary. The calls that give names and flush folders, logged in
+// order by a preloaded library (call_log_preload.cpp): the output's own
+// name comes last of the names, and its folder is flushed after it, so
+// that a completed output survives a power loss.
+TEST(CliOutputs, TheFolderIsFlushedAfterTheOutputTakesItsName) {
+    TempDir dir;
+    writeBytes(dir.file("in.bmp"), colourfulBmp24(5, 3));
+    const std::string output = dir.file("out.bmp");
+    for (Temporaries kind : BOTH_TEMPORARIES) {
+        for (bool force : {false, true}) {
+            SCOPED_TRACE(std::string(describe(kind)) + ", " + describeForce(force));
+            if (force) writeBytes(output, {'o', 'l', 'd'});
+            const std::string log = dir.file("calls.log");
+            ChildLimits limits = settingsFor(kind);
+            std::vector<std::string> libraries = {TONVALE_CALL_LOG_PRELOAD};
+            if (kind == NAMED) libraries.push_back(TONVALE_NO_UNNAMED_FILES_PRELOAD);
+            limits.environment = preloading(libraries);
+            limits.environment.push_back("CALL_LOG=" + log);
+            ChildResult r = cli(withForce({dir.file("in.bmp"), "-o", output}, force), limits);
+            EXPECT_EQ(r.exitStatus, 0) << r.err;
+            const std::vector<std::string> lines = linesIn(log);
+            fs::remove(log);
+            fs::remove(output);
+            ASSERT_GE(lines.size(), 2u);
+            EXPECT_EQ(lines[lines.size() - 2], "name " + output);
+            EXPECT_EQ(lines.back(), "flush-folder " + fs::canonical(dir.path()).string());
         }
     }
 }

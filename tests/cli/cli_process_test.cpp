@@ -390,7 +390,7 @@ TEST(CliProgram, AReadThatFailsOrComesUpShortFailsThePicture) {
             writeBytes(dir.file("in.bmp"), input);
             if (overOld) writeBytes(dir.file("out.bmp"), old);
             ChildLimits limits;
-            limits.environment = preloading(TONVALE_READ_FAULT_PRELOAD);
+            limits.environment = preloading({TONVALE_READ_FAULT_PRELOAD});
             limits.environment.push_back("READ_FAULT=" + c.fault + ":" + dir.file("in.bmp"));
             ChildResult r = cli({"-f", "--hue", "40", dir.file("in.bmp"), "-o", dir.file("out.bmp")}, limits);
             EXPECT_EQ(r.exitStatus, 1);
