@@ -11,13 +11,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 
 namespace {
 
 int logFile = -1;
-std::mutex logLock;
 
 __attribute__((constructor)) void openLog() {
     const char* path = getenv("CALL_LOG");
@@ -27,8 +25,8 @@ __attribute__((constructor)) void openLog() {
 }
 
 void logLine(const std::string& what, const std::string& path) {
+    // One write to a file opened for appending: lines of two threads never mix.
     const std::string line = what + " " + path + "\n";
-    std::lock_guard<std::mutex> held(logLock);
     if (write(logFile, line.data(), line.size()) != static_cast<ssize_t>(line.size())) abort();
 }
 
