@@ -15,10 +15,13 @@ void freeBlock(void* block) {
 static HANDLE toHandle(OsFile file) { return reinterpret_cast<HANDLE>(file.handle); }
 
 // Pipes and devices (GetFileType) are not read: a picture is a file on a disk.
+// A named pipe whose every instance has a client already cannot even be
+// opened; its ERROR_PIPE_BUSY, which only pipes give, tells what it is. (The
+// batch tool's look at its inputs connects to a pipe and takes an instance.)
 OpenResult openForRead(const char* path, OsFile* file, uint64_t* size) {
     HANDLE h = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return OPEN_FAILED;
+    if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_PIPE_BUSY ? OPEN_NOT_REGULAR : OPEN_FAILED;
     if (GetFileType(h) != FILE_TYPE_DISK) {
         CloseHandle(h);
         return OPEN_NOT_REGULAR;

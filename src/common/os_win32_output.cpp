@@ -35,7 +35,14 @@ static HANDLE openToLookAt(const char* path) {
                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+// WaitNamedPipeA tells a named pipe without connecting to it: TRUE when an
+// instance waits for a client, ERROR_SEM_TIMEOUT when all have one. Opening
+// the pipe to look would connect as its client and take the instance that
+// the write is to have: a server of one instance would seem to have no reader.
+static bool isNamedPipe(const char* path) { return WaitNamedPipeA(path, 1) || GetLastError() == ERROR_SEM_TIMEOUT; }
+
 TargetKind targetKind(const char* path) {
+    if (isNamedPipe(path)) return TARGET_STREAM;
     HANDLE h = openToLookAt(path);
     if (h == INVALID_HANDLE_VALUE) return isNotFound(GetLastError()) ? TARGET_NONE : TARGET_FILE;
     const DWORD type = GetFileType(h);

@@ -12,70 +12,11 @@
 #include "support/bmp_builder.h"
 #include "support/contains.h"
 #include "support/temp_dir.h"
+#include "win/cli_process.h"
 #include "win/locking_process.h"
 #include "win/win_files.h"
 
 namespace {
-
-struct CliRun {
-    DWORD exitCode;
-    std::string err;  // standard error and output, as the tool wrote them
-    bool ended;       // false when it had to be stopped after 60 s
-};
-
-std::string cliPath() {
-    char self[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string path = self;
-    return path.substr(0, path.find_last_of('\\') + 1) + "tonvale-cli.exe";
-}
-
-// Runs the tool with args (each quoted) and collects what it writes.
-CliRun runCli(const std::vector<std::string>& args) {
-    std::string commandLine = "\"" + cliPath() + "\"";
-    for (const std::string& arg : args) commandLine += " \"" + arg + "\"";
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    CliRun run = {~0u, "", false};
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return run;
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
-    PROCESS_INFORMATION process = {};
-    const bool started = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                                        nullptr, nullptr, &startup, &process);
-    CloseHandle(writeEnd);
-    if (started) {
-        // The pipe ends when the tool exits; a stuck tool is ended after 60 s.
-        const DWORD deadline = GetTickCount() + 60000;
-        char buffer[4096];
-        for (;;) {
-            DWORD available = 0;
-            if (!PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr)) break;
-            DWORD got = 0;
-            if (available > 0 && ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr)) {
-                run.err.append(buffer, got);
-                continue;
-            }
-            if (static_cast<LONG>(GetTickCount() - deadline) > 0) {
-                TerminateProcess(process.hProcess, 255);
-                break;
-            }
-            Sleep(10);
-        }
-        run.ended = WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0 &&
-                    static_cast<LONG>(GetTickCount() - deadline) <= 0;
-        GetExitCodeProcess(process.hProcess, &run.exitCode);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
-    CloseHandle(readEnd);
-    return run;
-}
 
 bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 

@@ -271,6 +271,26 @@ TEST_F(EditorTest, SaveWritesThePixelsOfTheLastApplyNotOfLaterSliderMoves) {
     EXPECT_EQ(Bytes(saved.begin() + 54, saved.end() - 4), GREEN);
 }
 
+// Each row: the attributes of a file that Save replaces (the dialog asks
+// first: yes). The new file keeps hidden and system, which MoveFileExA
+// alone would take from the new file, and gets none that the old one lacked.
+TEST_F(EditorTest, SaveOverAFileKeepsItsHiddenAndSystemAttributes) {
+    ASSERT_EQ(browseToNew("red.bmp", RED_FILE), RC_DONE);
+    const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    const std::string path = dir.file("saved.bmp");
+    for (const DWORD attributes : {DWORD(0), DWORD(FILE_ATTRIBUTE_HIDDEN), kept}) {
+        SCOPED_TRACE(attributes);
+        writeBytes(path, Bytes{'o', 'l', 'd'});
+        ASSERT_TRUE(SetFileAttributesA(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL));
+        ModalAnswerer answerer({chooseFile(path), pressButton(IDYES)});
+        EXPECT_EQ(editor.save(), RC_DONE);
+        EXPECT_TRUE(answerer.allAnswered());
+        EXPECT_EQ(readBytes(path).size(), 54 + RED.size() + 4);
+        EXPECT_EQ(GetFileAttributesA(path.c_str()) & kept, attributes);
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
 TEST_F(EditorTest, ACancelledSaveWritesNothing) {
     ASSERT_EQ(browseToNew("red.bmp", RED_FILE), RC_DONE);
     ModalAnswerer answerer({cancelBox()});
