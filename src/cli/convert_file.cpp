@@ -6,9 +6,9 @@
 #include "cli/cli_platform.h"
 #include "cli/load_failure.h"
 #include "cli/picture_stream.h"
-#include "common/os_output.h"
 #include "cli/write_failure.h"
 #include "cli/writer_hold.h"
+#include "common/os_output.h"
 #include "common/result_codes.h"
 
 namespace {

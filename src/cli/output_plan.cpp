@@ -2,12 +2,12 @@
 
 #include "cli/cli_platform.h"
 #include "cli/write_failure.h"
-#include "common/os_output.h"
-#include "common/result_codes.h"
 #include "common/os.h"
+#include "common/os_output.h"
 #include "common/path_bytes.h"
 #include "common/path_name.h"
 #include "common/replacing_file.h"
+#include "common/result_codes.h"
 
 namespace {
 

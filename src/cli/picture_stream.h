@@ -43,10 +43,9 @@ public:
     // Opens the file at path and checks its headers. IMG_OK, IMG_FILE_ERROR,
     // IMG_NOT_REGULAR_FILE for a FIFO, a device and the like (found without
     // waiting for a writer), IMG_READ_FAILED or IMG_FILE_CHANGED when its
-    // head cannot be read, or a
-    // refusal from readBmpLayout (bmp_header.h), also IMG_DAMAGED for a
-    // file larger than 4 GiB; head and fileSize then hold what
-    // was read, for the message.
+    // head cannot be read, or a refusal from readBmpLayout (bmp_header.h),
+    // also IMG_DAMAGED for a file larger than 4 GiB; head and fileSize then
+    // hold what was read, for the message.
     int open(const char* path);
 
     // Writes the open picture, converted and adjusted, to outputPath through
