@@ -675,6 +675,14 @@ TEST(CliOutputs, AReplacedOutputKeepsItsPermissionsAndOwnerAndANewOneFollowsTheU
         {"a new output under umask 027", false, 027, me, myGroup, false, 0640},
         {"a new output under umask 077", false, 077, me, myGroup, false, 0600},
     };
+    // The tool and the preloaded library as another user runs them: copies
+    // where that user may reach them, as the build tree may lie in a folder
+    // that only its owner may enter.
+    TempDir reachable;
+    const std::string reachableCli = reachable.file("tonvale-cli");
+    const std::string reachablePreload = reachable.file(fs::path(TONVALE_NO_UNNAMED_FILES_PRELOAD).filename().string());
+    fs::copy_file(CLI_PATH, reachableCli);
+    fs::copy_file(TONVALE_NO_UNNAMED_FILES_PRELOAD, reachablePreload);
     bool skipped = false;
     for (Temporaries kind : BOTH_TEMPORARIES) {
         for (const Row& row : rows) {
@@ -688,6 +696,7 @@ TEST(CliOutputs, AReplacedOutputKeepsItsPermissionsAndOwnerAndANewOneFollowsTheU
             ChildLimits limits = settingsFor(kind);
             limits.umask = row.existing ? 027 : static_cast<int>(row.mode);
             if (row.byNobody) {
+                if (kind == NAMED) limits.environment = preloading({reachablePreload});
                 limits.userId = static_cast<int>(nobody);
                 limits.groupId = static_cast<int>(noGroup);
                 fs::permissions(out.path(), fs::perms::all);
@@ -697,7 +706,8 @@ TEST(CliOutputs, AReplacedOutputKeepsItsPermissionsAndOwnerAndANewOneFollowsTheU
                 ASSERT_EQ(chown(output.c_str(), row.owner, row.group), 0);
                 ASSERT_EQ(chmod(output.c_str(), row.mode), 0);
             }
-            ChildResult r = cli(withForce({src.file("in.bmp"), "-o", output}, row.existing), limits);
+            ChildResult r = runChild(row.byNobody ? reachableCli : CLI_PATH,
+                                     withForce({src.file("in.bmp"), "-o", output}, row.existing), limits);
             EXPECT_EQ(r.exitStatus, 0) << r.err;
             EXPECT_TRUE(readBytes(output) == expected);
             const struct stat info = statOf(output);
