@@ -462,9 +462,12 @@ TEST(CliOutputs, AStopSignalIgnoredAtStartStaysIgnored) {
     run.start({dir.file("in.bmp"), "-o", dir.file("out.bmp")}, limits);
     ASSERT_TRUE(run.waitForHold()) << "the writer never held";
     // So the SIGHUP below can do nothing, however soon the writer goes on.
-    // Under an emulator the process is the emulator's, which keeps its own.
+    // A thread being started has every signal blocked for a moment (the C
+    // library blocks them around its creation), so the test waits for a
+    // moment when no thread blocks it. Under an emulator the process is the
+    // emulator's, which keeps its own.
     if (!runsUnderEmulator()) {
-        EXPECT_TRUE(dropsOnSending(run.process.pid(), SIGHUP));
+        EXPECT_TRUE(waitUntil(run.process, [&] { return dropsOnSending(run.process.pid(), SIGHUP); }));
     }
     ASSERT_EQ(kill(run.process.pid(), SIGHUP), 0);
     run.release();
