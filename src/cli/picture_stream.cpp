@@ -339,7 +339,8 @@ void setUpPipeline(Pipeline& p, const PictureStream& picture, OsFile input, Repl
     p.stopping = false;
 }
 
-// Writes the picture into out, begun: the shift table, then the pipeline.
+// Converts the picture into out, already begun: sets up the shift table,
+// then runs the pipeline. IMG_OK, or the first failure.
 int runAdjusted(Pipeline& p, const Adjustment& adjustment) {
     if (p.adjust) {
         const BmpLayout& layout = layoutOf(p);
