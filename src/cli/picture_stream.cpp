@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/band_plan.h"
+#include "cli/band_slots.h"
 #include "cli/worker_thread.h"
 #include "cli/writer_hold.h"
 #include "colour/hsv_shift.h"
@@ -20,32 +21,31 @@
 
 namespace {
 
-// A band's way through the pipeline: the reader fills a free slot, a
-// conversion thread takes it, the writer writes it and frees it.
-enum SlotState { SLOT_FREE, SLOT_READ, SLOT_CONVERTING, SLOT_CONVERTED };
-
-struct Slot {
-    uint8_t* source;  // the band's file rows (BAND_READ_ROWS)
-    uint8_t* pixels;  // the band's 24-bit rows
-    uint32_t sourceOffset;
-    uint32_t sourceBytes;
-    int32_t band;
-    SlotState state;
-};
-
+// One picture's way through the reader (this thread), the conversion
+// threads, the writer and the flusher.
 struct Pipeline {
+    // Set before the threads start and only read while they run, so read
+    // without the lock; the threads are joined before anything here changes.
     const PictureStream* picture;
-    OsFile input;
+    OsFile input;             // read at offsets, from any thread
     BandPlan plan;
     bool adjust;
-    RgbShiftTable shiftTable;  // set up while adjust is on
-    ReplacingFile* out;
+    RgbShiftTable shiftTable; // set up while adjust is on
+    ReplacingFile* out;       // written by the writer alone, flushed by the flusher
     uint32_t flushStep;       // 0: the output is flushed only when committed
     const char* holdPath;     // null, or where the writer holds after the first band
-    std::vector<Slot> slots;
-    uint8_t* chunk;           // BAND_READ_RLE8: the stream's bytes at hand
-    BmpRowDecoder rle;        // BAND_READ_RLE8: where the stream stands
+    BandSlots slots;          // allocated before, released after; what a slot holds is below
 
+    // The reader's own: only the thread that reads uses them.
+    BmpRowDecoder rle;        // BAND_READ_RLE8: where the stream stands
+                              // (slots.chunk holds its bytes at hand)
+
+    // Shared under lock, and changed is notified after every change: the
+    // fields below, and each slot's state and band. A slot's buffers,
+    // offsets and bytes belong to the one thread whose step its state names
+    // (the reader from free until read, one conversion thread while
+    // converting, the writer from converted until free), and pass to the
+    // next with the state, under the lock.
     std::mutex lock;
     std::condition_variable changed;
     int32_t nextConversion;   // the next band a conversion thread takes
@@ -63,7 +63,7 @@ int32_t endRowOf(const Pipeline& p, int32_t band) {
     const int32_t end = firstRowOf(p, band) + p.plan.bandRows;
     return end < layoutOf(p).height ? end : layoutOf(p).height;
 }
-Slot& slotOf(Pipeline& p, int32_t band) { return p.slots[static_cast<size_t>(band) % p.slots.size()]; }
+Slot& slotOf(Pipeline& p, int32_t band) { return p.slots.of(band); }
 
 // The bytes of range, which lie inside the file as it was opened, into dest,
 // and zero in the rest of its count bytes: the padding of a last row that
@@ -107,9 +107,9 @@ int decodeRle8Band(Pipeline& p, Slot& slot, int32_t first, int32_t end) {
         if (refilled && at == refilledAt) return IMG_DAMAGED;
         const uint32_t left = p.picture->fileSize - at;
         const uint32_t count = left < p.plan.chunkBytes ? left : p.plan.chunkBytes;
-        const int read = readResultCode(readFileAt(p.input, at, p.chunk, count));
+        const int read = readResultCode(readFileAt(p.input, at, p.slots.chunk, count));
         if (read != IMG_OK) return read;
-        p.rle.setSource(p.chunk, at, count);
+        p.rle.setSource(p.slots.chunk, at, count);
         refilled = true;
         refilledAt = at;
     }
@@ -246,6 +246,13 @@ void writeAll(void* pipeline) {
 // Flushes the output while the writer goes on, each time it has written
 // another flushStep bytes: the medium then takes the picture as it
 // is made, and the commit's own flush only waits for the last of it.
+// Without the lock it only calls out->flushWritten, which ReplacingFile
+// allows beside the writer's writes (the pipeline starts this thread only
+// where the system lets it): that call reads the output's kind and handle,
+// set by begin before the threads start and changed only by commit or
+// abandon after they are joined. The count it records was taken under
+// the lock before the flush, so it never says more is on the medium than
+// the flush covered.
 void flushBehind(void* pipeline) {
     Pipeline* p = static_cast<Pipeline*>(pipeline);
     std::unique_lock<std::mutex> held(p->lock);
@@ -263,9 +270,10 @@ void flushBehind(void* pipeline) {
 }
 
 // Each band read, converted and written in turn on this thread: for a
-// system that gives no threads.
+// system that gives no threads. No other thread runs then, so it takes
+// no lock.
 void runSerially(Pipeline& p) {
-    Slot& slot = p.slots[0];
+    Slot& slot = p.slots.of(0);
     int result = IMG_OK;
     for (int32_t band = 0; band < p.plan.bands && result == IMG_OK; ++band) {
         result = readBand(p, slot, band);
@@ -312,33 +320,49 @@ void runPipeline(Pipeline& p) {
     if (!started) runSerially(p);
 }
 
-void freeBuffers(Pipeline& p) {
-    for (Slot& slot : p.slots) {
-        freeBlock(slot.source);
-        freeBlock(slot.pixels);
-    }
-    p.slots.clear();
-    freeBlock(p.chunk);
-    p.chunk = nullptr;
+// The pipeline for one conversion of picture, with nothing started and no
+// buffer yet.
+void setUpPipeline(Pipeline& p, const PictureStream& picture, OsFile input, ReplacingFile& out,
+                   const Adjustment& adjustment, const StreamSettings& settings) {
+    p.picture = &picture;
+    p.input = input;
+    p.adjust = adjustment.on;
+    p.out = &out;
+    p.flushStep = settings.flushStepBytes;
+    p.holdPath = settings.holdPath;
+    p.rle.start(picture.layout, picture.head, picture.fileSize);
+    p.nextConversion = 0;
+    p.writtenBytes = 0;
+    p.flushedBytes = 0;
+    p.writerDone = false;
+    p.failure = IMG_OK;
+    p.stopping = false;
 }
 
-bool allocateBuffers(Pipeline& p) {
-    try {
-        p.slots.assign(p.plan.slots, Slot{nullptr, nullptr, 0, 0, -1, SLOT_FREE});
-    } catch (const std::bad_alloc&) {
-        return false;
+// Converts the picture into out, already begun: sets up the shift table,
+// then runs the pipeline. IMG_OK, or the first failure.
+int runAdjusted(Pipeline& p, const Adjustment& adjustment) {
+    if (p.adjust) {
+        const BmpLayout& layout = layoutOf(p);
+        p.shiftTable.setUp(makeHsvShift(adjustment.hue, adjustment.saturation, adjustment.value),
+                           static_cast<uint64_t>(layout.width) * static_cast<uint64_t>(layout.height));
     }
-    bool ok = true;
-    for (Slot& slot : p.slots) {
-        slot.pixels = allocZeroed(p.plan.pixelBytes);
-        if (p.plan.sourceBytes) slot.source = allocZeroed(p.plan.sourceBytes);
-        ok = ok && slot.pixels && (slot.source || !p.plan.sourceBytes);
+    runPipeline(p);
+    return p.failure;
+}
+
+// Commits out after a picture written whole, else abandons it; the result,
+// and in partlyWritten whether bytes already went into a device or FIFO.
+// A write failure there is "partly written".
+int finishOutput(ReplacingFile& out, int result, bool* partlyWritten) {
+    if (result != IMG_OK) {
+        out.abandon();
+        *partlyWritten = out.wroteIntoStream();
+        return result == IMG_FILE_ERROR && *partlyWritten ? IMG_PARTLY_WRITTEN : result;
     }
-    if (p.plan.chunkBytes) {
-        p.chunk = allocZeroed(p.plan.chunkBytes);
-        ok = ok && p.chunk;
-    }
-    return ok;
+    const int committed = out.commit();
+    *partlyWritten = committed != IMG_OK && out.wroteIntoStream();
+    return committed;
 }
 
 }  // namespace
@@ -373,44 +397,14 @@ int PictureStream::convert(const char* outputPath, const WriteRules& rules, cons
     Pipeline p;
     const int planned = planBands(layout, settings, &p.plan);
     if (planned != IMG_OK) return planned;
-    p.picture = this;
-    p.input = input;
-    p.adjust = adjustment.on;
-    p.chunk = nullptr;
-    p.rle.start(layout, head, fileSize);
-    p.flushStep = settings.flushStepBytes;
-    p.holdPath = settings.holdPath;
-    p.nextConversion = 0;
-    p.writtenBytes = 0;
-    p.flushedBytes = 0;
-    p.writerDone = false;
-    p.failure = IMG_OK;
-    p.stopping = false;
-    if (!allocateBuffers(p)) {
-        freeBuffers(p);
-        return IMG_NO_MEMORY;
-    }
     ReplacingFile out;
-    p.out = &out;
-    const int begun = out.begin(outputPath, rules);
-    if (begun != IMG_OK) {
-        freeBuffers(p);
-        return begun;
-    }
-    if (p.adjust)
-        p.shiftTable.setUp(makeHsvShift(adjustment.hue, adjustment.saturation, adjustment.value),
-                           static_cast<uint64_t>(layout.width) * static_cast<uint64_t>(layout.height));
-    runPipeline(p);
+    setUpPipeline(p, *this, input, out, adjustment, settings);
+    int result = p.slots.allocate(p.plan) ? out.begin(outputPath, rules) : IMG_NO_MEMORY;
+    if (result == IMG_OK) result = runAdjusted(p, adjustment);
+    // The one release of the buffers, on every path once planned.
     p.shiftTable.release();
-    freeBuffers(p);
-    if (p.failure != IMG_OK) {
-        out.abandon();
-        outputPartlyWritten = out.wroteIntoStream();
-        return p.failure == IMG_FILE_ERROR && outputPartlyWritten ? IMG_PARTLY_WRITTEN : p.failure;
-    }
-    const int committed = out.commit();
-    outputPartlyWritten = committed != IMG_OK && out.wroteIntoStream();
-    return committed;
+    p.slots.release();
+    return finishOutput(out, result, &outputPartlyWritten);
 }
 
 void PictureStream::release() {

@@ -20,10 +20,10 @@
 #include "image/bmp_header.h"
 #include "image/bmp_layout.h"
 
-// The buffers of one picture's bands in flight. With the rest of the process
-// (under Wine about 11 MiB of Wine's own, and with 15 conversion threads
-// about 12 MiB more for their stacks and Wine's part of each) the process
-// stays within 64 MiB converting a picture of any size.
+// The buffers of one picture's bands in flight: half of 64 MiB, so that the
+// process stays within 64 MiB converting a picture of any size, with the
+// other half left for the rest of it (under Wine, Wine's own memory and the
+// conversion threads' stacks; measured in docs/performance.md).
 const uint32_t STREAM_MEMORY_BYTES = 32u << 20;
 // It holds the four bands in flight of one conversion thread at one row of
 // the widest picture taken each, whatever its depth: at most a 32-bit file

@@ -18,9 +18,9 @@
 
 class WorkerThread {
 public:
-    // Each thread's stack where the class maps it. The deepest of the batch
-    // tool's threads used 17 KiB of it, glibc's own record of the thread
-    // included (a file's worker, over every file of the fuzz corpus).
+    // Each thread's stack where the class maps it: many times what the
+    // deepest of the batch tool's threads was seen to use, glibc's own
+    // record of the thread included (docs/performance.md).
     static const size_t STACK_BYTES = 256u << 10;
 
     WorkerThread();

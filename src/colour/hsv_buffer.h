@@ -24,6 +24,8 @@ public:
     static constexpr uint32_t MAX_PIXELS = 0xFFFFFFFFu / sizeof(HsvPixel);  // 178,956,970
 
     HsvBuffer();
+    HsvBuffer(const HsvBuffer&) = delete;
+    HsvBuffer& operator=(const HsvBuffer&) = delete;
 
     // Frees any previous records and converts every pixel of a 24-bit
     // bottom-up buffer (rows of dibStride(width, 24) bytes) with rgbToHsv.

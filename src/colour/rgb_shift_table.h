@@ -17,10 +17,10 @@
 
 class RgbShiftTable {
 public:
-    // Building the table takes 0.12 to 0.2 ms, what it saves on about this
-    // many pixels with AVX2 (the benchmarks records_free and
-    // records_free_no_table); smaller pictures go through the pass without
-    // it.
+    // Building the table costs about what it saves on this many pixels in
+    // the fastest pass, with AVX2 (the benchmarks records_free and
+    // records_free_no_table; their figures are in docs/performance.md);
+    // smaller pictures go through the pass without it.
     static const uint32_t MIN_PIXELS = 1u << 17;
 
     // Entry max << 8 | min (channel bytes, min <= max; the others stay 0):
@@ -28,6 +28,8 @@ public:
     static const uint32_t LEVELS = 1u << 16;
 
     RgbShiftTable();
+    RgbShiftTable(const RgbShiftTable&) = delete;
+    RgbShiftTable& operator=(const RgbShiftTable&) = delete;
 
     // Frees any previous table and prepares the pass for shift (hue 0..359)
     // over a picture of pixels pixels: with the table from MIN_PIXELS

@@ -16,6 +16,8 @@ inline uint32_t dibStride(int32_t width, uint32_t bits) {
 class DibImage {
 public:
     DibImage();
+    DibImage(const DibImage&) = delete;
+    DibImage& operator=(const DibImage&) = delete;
 
     // Frees both buffers and empties every field. Safe on an empty image and
     // more than once.
