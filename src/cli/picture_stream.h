@@ -23,7 +23,8 @@
 // The buffers of one picture's bands in flight: half of 64 MiB, so that the
 // process stays within 64 MiB converting a picture of any size, with the
 // other half left for the rest of it (under Wine, Wine's own memory and the
-// conversion threads' stacks; measured in docs/performance.md).
+// conversion threads' stacks; docs/performance.md, "The batch tool's
+// memory bound").
 const uint32_t STREAM_MEMORY_BYTES = 32u << 20;
 // It holds the four bands in flight of one conversion thread at one row of
 // the widest picture taken each, whatever its depth: at most a 32-bit file

@@ -20,7 +20,8 @@ class WorkerThread {
 public:
     // Each thread's stack where the class maps it: many times what the
     // deepest of the batch tool's threads was seen to use, glibc's own
-    // record of the thread included (docs/performance.md).
+    // record of the thread included (docs/performance.md, "Worker thread
+    // stacks").
     static const size_t STACK_BYTES = 256u << 10;
 
     WorkerThread();

@@ -19,7 +19,7 @@ class RgbShiftTable {
 public:
     // Building the table costs about what it saves on this many pixels in
     // the fastest pass, with AVX2 (the benchmarks records_free and
-    // records_free_no_table; their figures are in docs/performance.md);
+    // records_free_no_table; docs/performance.md, "The batch tool's table");
     // smaller pictures go through the pass without it.
     static const uint32_t MIN_PIXELS = 1u << 17;
 

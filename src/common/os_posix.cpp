@@ -15,8 +15,9 @@ const uintptr_t HUGE_PAGE_BYTES = 2u << 20;
 
 // Asks for huge pages under a large block: its first touch then faults in
 // 2 MiB at a time instead of 4 KiB, so a pass that fills a fresh buffer
-// spends far less of its time in page faults (docs/performance.md). Only
-// the whole huge pages inside the block are named.
+// spends far less of its time in page faults (docs/performance.md, "Huge
+// pages for large blocks"). Only the whole huge pages inside the block are
+// named.
 static void preferHugePages(void* block, uint32_t size) {
     uintptr_t start = (reinterpret_cast<uintptr_t>(block) + HUGE_PAGE_BYTES - 1) & ~(HUGE_PAGE_BYTES - 1);
     uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size) & ~(HUGE_PAGE_BYTES - 1);
