@@ -32,15 +32,25 @@ bool isTemporaryName(const std::string& name) {
     return true;
 }
 
-// Waits until path exists, while the tool runs; a guard of 30 s against a
-// tool that never gets there.
-bool waitUntilExists(const std::string& path, const CliProcess& cli) {
+// Waits until path exists (or, with present false, until it is gone), while
+// the tool runs; a guard of 30 s against a tool that never gets there.
+bool waitUntilPresent(const std::string& path, const CliProcess& cli, bool present) {
     const DWORD deadline = GetTickCount() + 30000;
-    while (!exists(path)) {
+    while (exists(path) != present) {
         if (!cli.running() || static_cast<LONG>(GetTickCount() - deadline) > 0) return false;
         Sleep(5);
     }
     return true;
+}
+
+bool waitUntilExists(const std::string& path, const CliProcess& cli) { return waitUntilPresent(path, cli, true); }
+
+// Lets the held writer go on and waits until the mark's name is gone. Under
+// Wine a file removed while another handle holds it open keeps its name
+// until that handle closes, and the tool closes its new mark a moment after
+// the test sees it; a wait for the next mark before then would find this one.
+bool letGo(const std::string& hold, const CliProcess& cli) {
+    return DeleteFileA(hold.c_str()) && waitUntilPresent(hold, cli, false);
 }
 
 // Starts the tool with TONVALE_TEST_HOLD=hold, which it inherits, and
@@ -135,7 +145,7 @@ TEST(CliOutputsUnderWine, CtrlCRemovesTheTemporaryAndKeepsWhatIsInPlace) {
     ASSERT_TRUE(startHeld(cli, {"-j1", first, second, "-d", out}, hold));
     // Let go, the first output is put in place, and the second picture's
     // writer holds.
-    ASSERT_TRUE(DeleteFileA(hold.c_str()));
+    ASSERT_TRUE(letGo(hold, cli));
     ASSERT_TRUE(waitUntilExists(hold, cli));
     const std::vector<std::string> held = namesIn(out);
     ASSERT_EQ(held.size(), 2u);
