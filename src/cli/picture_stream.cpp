@@ -63,7 +63,6 @@ int32_t endRowOf(const Pipeline& p, int32_t band) {
     const int32_t end = firstRowOf(p, band) + p.plan.bandRows;
     return end < layoutOf(p).height ? end : layoutOf(p).height;
 }
-Slot& slotOf(Pipeline& p, int32_t band) { return p.slots.of(band); }
 
 // The bytes of range, which lie inside the file as it was opened, into dest,
 // and zero in the rest of its count bytes: the padding of a last row that
@@ -193,7 +192,7 @@ bool waitFor(Pipeline& p, std::unique_lock<std::mutex>& held, Ready ready) {
 
 void readAll(Pipeline* p) {
     for (int32_t band = 0; band < p->plan.bands; ++band) {
-        Slot& slot = slotOf(*p, band);
+        Slot& slot = p->slots.of(band);
         {
             std::unique_lock<std::mutex> held(p->lock);
             if (!waitFor(*p, held, [&] { return slot.state == SLOT_FREE; })) return;
@@ -212,14 +211,14 @@ void convertAll(void* pipeline) {
             std::unique_lock<std::mutex> held(p->lock);
             const bool going = waitFor(*p, held, [&] {
                 if (p->nextConversion == p->plan.bands) return true;
-                const Slot& next = slotOf(*p, p->nextConversion);
+                const Slot& next = p->slots.of(p->nextConversion);
                 return next.state == SLOT_READ && next.band == p->nextConversion;
             });
             if (!going || p->nextConversion == p->plan.bands) return;
             band = p->nextConversion++;
-            slotOf(*p, band).state = SLOT_CONVERTING;
+            p->slots.of(band).state = SLOT_CONVERTING;
         }
-        Slot& slot = slotOf(*p, band);
+        Slot& slot = p->slots.of(band);
         finishStep(*p, slot, convertBand(*p, slot, band), SLOT_CONVERTED);
     }
 }
@@ -228,7 +227,7 @@ void writeAll(void* pipeline) {
     Pipeline* p = static_cast<Pipeline*>(pipeline);
     int result = IMG_OK;
     for (int32_t band = 0; band < p->plan.bands && result == IMG_OK; ++band) {
-        Slot& slot = slotOf(*p, band);
+        Slot& slot = p->slots.of(band);
         {
             std::unique_lock<std::mutex> held(p->lock);
             if (!waitFor(*p, held, [&] { return slot.state == SLOT_CONVERTED && slot.band == band; })) return;
