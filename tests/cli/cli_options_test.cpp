@@ -177,7 +177,7 @@ TEST(CliOptions, UsageErrorsNameTheOptionAndItsRange) {
         {{"--force=yes", "a", "-o", "b"}, "--force takes no value"},
         {{}, "no input file given"},
         {{"-o", "b"}, "no input file given"},
-        {{"a"}, "give -o OUTPUT.bmp or -d DIR"},
+        {{"a"}, "give -o OUTPUT or -d DIR"},
         {{"a", "-o", "b", "-d", "c"}, "not both"},
         {{"a", "a2", "-o", "b"}, "use -d DIR for several inputs"},
         {{"a", "-o", "b", "-o", "c"}, "-o is given more than once"},
