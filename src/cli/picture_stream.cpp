@@ -44,6 +44,10 @@ struct Pipeline {
     PictureFormat output;
     bool reverseRows;         // the input's order of rows is not the output's
     bool reverseVisit;        // bands are visited from the input's last one
+    uint32_t width;           // of the picture, whatever its format
+    int32_t height;
+    uint32_t sourceRow;       // a PNG's row as the decoder gives it (the decoder itself
+                              // is the reader's: it starts again beside the other threads)
     uint32_t pixelRow;        // bytes of a row of slot pixels
     PngPixelSource pixelSource;  // a PNG input's samples as pixels
     uint32_t outChannels;     // a PNG output's samples a pixel; 0: the input's rows as read
@@ -74,12 +78,8 @@ struct Pipeline {
 
 const BmpLayout& layoutOf(const Pipeline& p) { return p.picture->layout; }
 bool pngInput(const Pipeline& p) { return p.picture->format == PICTURE_PNG; }
-int32_t heightOf(const Pipeline& p) {
-    return pngInput(p) ? static_cast<int32_t>(p.picture->png.facts.height) : layoutOf(p).height;
-}
-uint32_t widthOf(const Pipeline& p) {
-    return pngInput(p) ? p.picture->png.facts.width : static_cast<uint32_t>(layoutOf(p).width);
-}
+int32_t heightOf(const Pipeline& p) { return p.height; }
+uint32_t widthOf(const Pipeline& p) { return p.width; }
 // The band of the input's order that the visit'th band visited is.
 int32_t naturalBand(const Pipeline& p, int32_t visit) { return p.reverseVisit ? p.plan.bands - 1 - visit : visit; }
 // The rows of a band of the input's order, counted in that order.
@@ -158,7 +158,7 @@ int decodeRle8BandAnywhere(Pipeline& p, Slot& slot, int32_t band) {
 int readPngBand(Pipeline& p, Slot& slot, int32_t band) {
     PngInput& png = p.picture->png;
     const int32_t first = firstRowOf(p, band), end = endRowOf(p, band);
-    const uint32_t row = png.rowBytes();
+    const uint32_t row = p.sourceRow;
     if (p.pngNextRow > first) {
         const int reopened = p.picture->reopenPng();
         if (reopened != IMG_OK) return reopened;
@@ -215,7 +215,7 @@ int convertBmpBand(Pipeline& p, Slot& slot, int32_t band) {
 
 // The samples of a PNG band's r'th row.
 const uint8_t* pngSamples(const Pipeline& p, const Slot& slot, int32_t band, uint32_t r) {
-    const size_t row = p.picture->png.rowBytes();
+    const size_t row = p.sourceRow;
     if (p.held) return p.held + (static_cast<size_t>(firstRowOf(p, band)) + r) * row;
     return slot.source + r * row;
 }
@@ -258,7 +258,7 @@ int writePngBand(Pipeline& p, const Slot& slot, int32_t band, uint32_t* written)
     const uint64_t before = p.png->written();
     int result;
     if (p.outChannels == 0) {
-        result = p.png->writeRows(pngSamples(p, slot, band, 0), rows, p.picture->png.rowBytes());
+        result = p.png->writeRows(pngSamples(p, slot, band, 0), rows, p.sourceRow);
     } else if (p.reverseRows) {
         const ptrdiff_t stride = static_cast<ptrdiff_t>(p.pixelRow);
         result = p.png->writeRows(slot.pixels + (rows - 1) * stride, rows, -stride);
@@ -460,6 +460,10 @@ void setUpPipeline(Pipeline& p, PictureStream& picture, OsFile input, ReplacingF
     p.output = output;
     p.reverseRows = (picture.format == PICTURE_PNG) != (output == PICTURE_PNG);
     p.reverseVisit = false;
+    const bool png = picture.format == PICTURE_PNG;
+    p.width = png ? picture.png.facts.width : static_cast<uint32_t>(picture.layout.width);
+    p.height = png ? static_cast<int32_t>(picture.png.facts.height) : picture.layout.height;
+    p.sourceRow = png ? picture.png.rowBytes() : 0;
     p.pixelRow = 0;
     p.outChannels = 0;
     p.held = nullptr;
