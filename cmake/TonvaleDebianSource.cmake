@@ -2,15 +2,18 @@
 # and the Debian package that owns a file: where a build tree's libraries
 # come from (cmake/TonvalePngLibrary.cmake).
 
+# Where the sources are fetched and unpacked, one folder for each package.
+set(TONVALE_DEPS_DIR ${CMAKE_BINARY_DIR}/_deps)
+
 # tonvale_debian_source(PACKAGE UPSTREAM_VERSION DIR_VAR VERSION_VAR)
 # Fetches source package PACKAGE of upstream UPSTREAM_VERSION at configure
-# time, through scripts/fetch-debian-source, into _deps/ of the build tree:
+# time, through scripts/fetch-debian-source, into TONVALE_DEPS_DIR:
 # the newest Debian revision whose files download, Debian's patches applied.
 # Sets DIR_VAR to the unpacked tree and VERSION_VAR to the Debian version.
 # A tree fetched before is used as it is, without the network; a failure
 # stops configuring with the script's account of it.
 function(tonvale_debian_source package upstream dir_var version_var)
-  set(deps ${CMAKE_BINARY_DIR}/_deps)
+  set(deps ${TONVALE_DEPS_DIR})
   string(TIMESTAMP started "%s" UTC)
   execute_process(
     COMMAND ${PROJECT_SOURCE_DIR}/scripts/fetch-debian-source ${package} ${upstream} ${deps}
@@ -28,7 +31,10 @@ function(tonvale_debian_source package upstream dir_var version_var)
   else()
     # The script's account: which versions it tried, and why newer ones failed.
     string(STRIP "${progress}" progress)
-    message(STATUS "${progress}")
+    string(REPLACE "\n" ";" progress_lines "${progress}")
+    foreach(line IN LISTS progress_lines)
+      message(STATUS "${line}")
+    endforeach()
     message(STATUS "Debian source ${package} ${version}: fetched in ${seconds} s into ${deps}")
   endif()
   set(${dir_var} ${deps}/${package}-${upstream}/source PARENT_SCOPE)

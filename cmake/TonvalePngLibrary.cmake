@@ -66,10 +66,10 @@ else()
     set(zlib_header ${zlib_dir}/zlib.h)
     set(zlib_source "Debian source zlib ${zlib_version}, static")
   endif()
-  tonvale_debian_source(libpng1.6 ${TONVALE_LIBPNG_UPSTREAM} libpng_dir libpng_version)
+  tonvale_debian_source(libpng1.6 ${TONVALE_LIBPNG_UPSTREAM} libpng_dir TONVALE_LIBPNG_DEBIAN_VERSION)
   tonvale_add_libpng_from_source(tonvale_libpng_static ${libpng_dir} tonvale_zlib ${zlib_header})
   target_link_libraries(tonvale_libpng INTERFACE tonvale_libpng_static tonvale_zlib)
-  set(png_source "Debian source libpng1.6 ${libpng_version}, static")
+  set(png_source "Debian source libpng1.6 ${TONVALE_LIBPNG_DEBIAN_VERSION}, static")
 endif()
 
 target_compile_definitions(tonvale_libpng INTERFACE "TONVALE_PNG_SOURCE=\"${png_source}\""
