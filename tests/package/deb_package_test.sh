@@ -109,14 +109,15 @@ diff <(sed -n '/^Copyright (c) /,$p' "$source_dir/LICENSE" | sed 1d | sed '/./,$
 ! readelf -S "$program" | grep -q '\.debug_info' || fail "the packaged program keeps its debugging information"
 
 # Depends: exactly what dpkg-shlibdeps computes from the packaged binary (so
-# neither empty nor written by hand), which names the C and C++ runtimes.
+# neither empty nor written by hand), which names the C and C++ runtimes,
+# and libpng and zlib, which tonvale-cli reads and writes PNG files with.
 mkdir -p "$work/shlibdeps/debian"
 : >"$work/shlibdeps/debian/control"
 computed=$(cd "$work/shlibdeps" && dpkg-shlibdeps -O "$program" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
 depends=$(field Depends)
 [ -n "$depends" ] || fail "Depends is empty"
 [ "$depends" = "$computed" ] || fail "Depends '$depends' is not the computed '$computed'"
-for library in libc6 libstdc++6 libgcc-s1; do
+for library in libc6 libstdc++6 libgcc-s1 libpng16-16 zlib1g; do
     grep -qE "(^|, )${library//+/\\+} \(>= [0-9][^)]*\)(,|$)" <<<"$depends" ||
         fail "Depends '$depends' names no version of $library"
 done
