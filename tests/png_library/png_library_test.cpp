@@ -13,9 +13,10 @@
 //   libpng 1.6.39: Debian libpng-dev 1.6.39-2+deb12u6
 //   zlib 1.2.13: Debian zlib1g-dev 1:1.2.13.dfsg-1+deb12u1
 //   png 131x97 RGB, level 6, window 15, memory level 8: N bytes, crc32 XXXXXXXX
-// Exits 0 when all holds, 1 with each failure on standard error. No
-// allocation happens while libpng runs, whose errors return by longjmp: the
-// buffers are made beforehand and the frames it jumps over own nothing.
+// Exits 0 when all holds, 1 with each failure on standard error. Its own
+// callbacks allocate nothing while libpng runs, whose errors return by
+// longjmp: the buffers are made beforehand and the frames it jumps over
+// own nothing.
 #include <png.h>
 #include <zlib.h>
 
