@@ -215,6 +215,8 @@ int streamBand(StreamedPicture& s, int32_t band, uint8_t** rows) {
         return IMG_OK;
     case BAND_READ_ROWS: return readAndConvertRows(s, first, end, dst);
     case BAND_READ_RLE8: return decodeRle8Band(s, first, end, dst);
+    case BAND_READ_PNG:
+    case BAND_READ_HELD: break;  // PNG inputs only, never a BMP's plan
     }
     require(false);
     return IMG_DAMAGED;

@@ -40,13 +40,23 @@ unsigned threadsWithinMemory(unsigned asked, uint64_t rowsInMemory) {
 
 }  // namespace
 
+BandShape bandShapeOf(const BmpLayout& layout) {
+    const BandReading reading = readingFor(layout);
+    return {reading, layout.width, layout.height, layout.pixelStride,
+            reading == BAND_READ_ROWS ? layout.sourceStride : 0};
+}
+
 int planBands(const BmpLayout& layout, const StreamSettings& settings, BandPlan* out) {
-    if (layout.width > MAX_STREAM_WIDTH) return IMG_TOO_WIDE;
+    return planBands(bandShapeOf(layout), settings, out);
+}
+
+int planBands(const BandShape& shape, const StreamSettings& settings, BandPlan* out) {
+    if (shape.width > MAX_STREAM_WIDTH) return IMG_TOO_WIDE;
     BandPlan plan = {};
-    plan.reading = readingFor(layout);
+    plan.reading = shape.reading;
     plan.chunkBytes = chunkBytesFor(plan.reading, settings.rle8ChunkBytes);
-    const uint64_t pixelRow = layout.pixelStride;
-    const uint64_t sourceRow = plan.reading == BAND_READ_ROWS ? layout.sourceStride : 0;
+    const uint64_t pixelRow = shape.pixelRow;
+    const uint64_t sourceRow = shape.sourceRow;
     const uint64_t bandMemory = settings.memoryBytes > plan.chunkBytes ? settings.memoryBytes - plan.chunkBytes : 0;
     const uint64_t rowsInMemory = bandMemory / (pixelRow + sourceRow);
     if (rowsInMemory < slotsFor(1)) return IMG_TOO_WIDE;
@@ -54,17 +64,17 @@ int planBands(const BmpLayout& layout, const StreamSettings& settings, BandPlan*
     const uint64_t perSlot = bandMemory / slotsFor(threads);
 
     const int64_t spread = static_cast<int64_t>(threads) * BANDS_PER_THREAD;
-    int64_t rows = ceilDiv(layout.height, spread > LEAST_BANDS ? spread : LEAST_BANDS);
+    int64_t rows = ceilDiv(shape.height, spread > LEAST_BANDS ? spread : LEAST_BANDS);
     const int64_t smallest = ceilDiv(SMALL_BAND_BYTES, static_cast<int64_t>(pixelRow));
     if (rows < smallest) rows = smallest;
     const int64_t fitting = static_cast<int64_t>(perSlot / (pixelRow + sourceRow));
     if (rows > fitting) rows = fitting;
     if (settings.maxBandRows > 0 && rows > settings.maxBandRows) rows = settings.maxBandRows;
-    if (rows > layout.height) rows = layout.height;
+    if (rows > shape.height) rows = shape.height;
     if (rows < 1) rows = 1;
 
     plan.bandRows = static_cast<int32_t>(rows);
-    plan.bands = ceilDiv(layout.height, rows);
+    plan.bands = ceilDiv(shape.height, rows);
     plan.threads = threads < static_cast<unsigned>(plan.bands) ? threads : static_cast<unsigned>(plan.bands);
     plan.slots = slotsFor(plan.threads);
     plan.sourceBytes = static_cast<uint32_t>(sourceRow * static_cast<uint64_t>(rows));

@@ -16,6 +16,8 @@ enum BandReading {
     BAND_READ_DIRECT,  // 24-bit bottom-up rows: read straight into the band's pixels
     BAND_READ_ROWS,    // the band's file rows into a source buffer, converted by a thread
     BAND_READ_RLE8,    // the stream in chunks, decoded into the band while reading
+    BAND_READ_PNG,     // a PNG's rows through libpng into a source buffer, converted by a thread
+    BAND_READ_HELD,    // an interlaced PNG, decoded whole beforehand: nothing is read per band
 };
 
 // The chunk of an RLE8 stream read at a time, and the least one: the
@@ -50,6 +52,21 @@ struct BandPlan {
 // 24-bit band row take 7 MB, so the four bands in flight of one conversion
 // thread fit the stream's memory bound.
 const int32_t MAX_STREAM_WIDTH = 1000000;
+
+// What the cut depends on, of a picture of any format.
+struct BandShape {
+    BandReading reading;
+    int32_t width;
+    int32_t height;
+    uint32_t pixelRow;   // bytes of a band's row of work (24-bit pixels, or an output's samples)
+    uint32_t sourceRow;  // bytes of a band's file row held beside it, 0 when none is
+};
+
+// The shape of a BMP whose headers passed readBmpLayout.
+BandShape bandShapeOf(const BmpLayout& layout);
+
+// Cuts a picture of shape as planBands below does a BMP.
+int planBands(const BandShape& shape, const StreamSettings& settings, BandPlan* plan);
 
 // Cuts a picture whose headers passed readBmpLayout. IMG_OK with the plan in
 // plan, whose buffers (slots × (sourceBytes + pixelBytes) + chunkBytes) stay

@@ -34,7 +34,7 @@ bool parseWholeNumber(const std::string& text, Range range, long* out) {
 
 // What one option does with its value.
 enum OptionKind { OPT_HUE, OPT_SATURATION, OPT_VALUE, OPT_OUTPUT, OPT_DIR, OPT_JOBS, OPT_FORCE,
-                  OPT_HELP, OPT_VERSION };
+                  OPT_TO, OPT_PNG_LEVEL, OPT_HELP, OPT_VERSION };
 
 struct OptionName {
     const char* longName;  // without the leading "--"
@@ -47,7 +47,8 @@ const OptionName OPTION_NAMES[] = {
     {"hue", 0, true, OPT_HUE},         {"saturation", 0, true, OPT_SATURATION},
     {"value", 0, true, OPT_VALUE},     {"output", 'o', true, OPT_OUTPUT},
     {"dir", 'd', true, OPT_DIR},       {"jobs", 'j', true, OPT_JOBS},
-    {"force", 'f', false, OPT_FORCE},  {"help", 'h', false, OPT_HELP},
+    {"force", 'f', false, OPT_FORCE},  {"to", 0, true, OPT_TO},
+    {"png-level", 0, true, OPT_PNG_LEVEL}, {"help", 'h', false, OPT_HELP},
     {"version", 0, false, OPT_VERSION},
 };
 const size_t OPTION_COUNT = sizeof OPTION_NAMES / sizeof OPTION_NAMES[0];
@@ -152,14 +153,17 @@ std::string refusedOptionError(const std::string& argument, int letterOrCode) {
     return shownName(*option, argument) + (option->takesValue ? " needs a value" : " takes no value");
 }
 
+bool setNumber(const std::string& shown, const std::string& text, Range range, long* out, std::string* error) {
+    if (parseWholeNumber(text, range, out)) return true;
+    *error = shown + " takes a whole number from " + std::to_string(range.low) + " to " +
+             std::to_string(range.high) + ", not '" + text + "'";
+    return false;
+}
+
 bool setShift(const std::string& shown, const std::string& text, Range range, int* field,
               CliOptions* options, std::string* error) {
     long number = 0;
-    if (!parseWholeNumber(text, range, &number)) {
-        *error = shown + " takes a whole number from " + std::to_string(range.low) + " to " +
-                 std::to_string(range.high) + ", not '" + text + "'";
-        return false;
-    }
+    if (!setNumber(shown, text, range, &number, error)) return false;
     *field = static_cast<int>(number);
     options->adjustment.on = true;
     return true;
@@ -179,6 +183,18 @@ bool setPath(const std::string& shown, const std::string& text, std::string* fie
     return true;
 }
 
+// --to's value: the name of a format, in any case.
+bool setFormat(const std::string& shown, const std::string& text, CliOptions* options, std::string* error) {
+    std::string name = text;
+    for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (name == "bmp" || name == "png") {
+        options->format = name == "bmp" ? FORMAT_BMP : FORMAT_PNG;
+        return true;
+    }
+    *error = shown + " takes bmp or png, not '" + text + "'";
+    return false;
+}
+
 bool applyOption(OptionKind kind, const std::string& shown, const std::string& text,
                  CliOptions* options, std::string* error) {
     switch (kind) {
@@ -190,12 +206,15 @@ bool applyOption(OptionKind kind, const std::string& shown, const std::string& t
         case OPT_DIR: return setPath(shown, text, &options->outputDir, error);
         case OPT_JOBS: {
             long jobs = 0;
-            if (!parseWholeNumber(text, {1, MAX_JOBS}, &jobs)) {
-                *error = shown + " takes a whole number from 1 to " + std::to_string(MAX_JOBS) +
-                         ", not '" + text + "'";
-                return false;
-            }
+            if (!setNumber(shown, text, {1, MAX_JOBS}, &jobs, error)) return false;
             options->jobs = static_cast<unsigned>(jobs);
+            return true;
+        }
+        case OPT_TO: return setFormat(shown, text, options, error);
+        case OPT_PNG_LEVEL: {
+            long level = 0;
+            if (!setNumber(shown, text, {0, 9}, &level, error)) return false;
+            options->pngLevel = static_cast<int>(level);
             return true;
         }
         case OPT_FORCE: options->force = true; return true;
@@ -214,7 +233,7 @@ bool checkTargets(const CliOptions& options, std::string* error) {
     const bool toFile = !options.outputFile.empty();
     const bool toDir = !options.outputDir.empty();
     if (toFile == toDir) {
-        *error = toFile ? "give either -o or -d, not both" : "give -o OUTPUT.bmp or -d DIR";
+        *error = toFile ? "give either -o or -d, not both" : "give -o OUTPUT or -d DIR";
         return false;
     }
     if (toFile && options.inputs.size() != 1) {
@@ -260,21 +279,27 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions* opt
 }
 
 std::string usageText() {
-    return "Usage: tonvale-cli [options] INPUT.bmp -o OUTPUT.bmp\n"
-           "       tonvale-cli [options] INPUT.bmp... -d DIR\n"
+    return "Usage: tonvale-cli [options] INPUT -o OUTPUT.bmp|OUTPUT.png\n"
+           "       tonvale-cli [options] INPUT... -d DIR\n"
            "\n"
            "Adjusts hue, saturation and value of BMP pictures (" + depthList(" or ") + " bits\n"
-           "per pixel) and saves each as an uncompressed 24-bit BMP, byte for byte as\n"
-           "Tonvale saves it. Without --hue, --saturation or --value the pictures are\n"
-           "only converted to 24 bits.\n"
+           "per pixel) and PNG pictures (up to 8 bits a channel, any colour type) and\n"
+           "saves each as an uncompressed 24-bit BMP, byte for byte as Tonvale saves\n"
+           "it, or as a PNG. Without --hue, --saturation or --value the pictures are\n"
+           "only converted.\n"
            "\n"
            "Options:\n"
            "  --hue DEG           turn every hue by DEG degrees (0..359)\n"
            "  --saturation PCT    add PCT per cent to every saturation (-100..100)\n"
            "  --value PCT         add PCT per cent to every value (-100..100)\n"
-           "  -o, --output FILE   write the one input to FILE\n"
+           "  -o, --output FILE   write the one input to FILE: a PNG if its name ends\n"
+           "                      in .png (any case), else a BMP\n"
            "  -d, --dir DIR       write each input to DIR, an existing folder, under its\n"
-           "                      own file name\n"
+           "                      own file name and in its own format\n"
+           "      --to FORMAT     write every output as bmp or png, whatever -o's name\n"
+           "                      says; with -d the names take its extension\n"
+           "      --png-level N   zlib's compression level for PNG outputs (0..9,\n"
+           "                      default 6)\n"
            "  -f, --force         replace output files that already exist (a device or\n"
            "                      FIFO is written into, with or without it)\n"
            "  -j, --jobs N        convert N files at a time (default: one per processor)\n"
@@ -284,6 +309,12 @@ std::string usageText() {
            "Options may come before or after the inputs; \"--\" ends them. Short options\n"
            "group (-fj 2, -fo OUT.bmp) and take values joined (-j4); long ones take them\n"
            "after \"=\" too (--hue=120) and may be shortened to any unique prefix (--sat).\n"
+           "\n"
+           "An input is a BMP or a PNG by its first bytes, whatever its name. A PNG\n"
+           "written as PNG keeps its kind where it can: a palette stays a palette (each\n"
+           "entry adjusted), alpha is kept as it is, grey stays grey unless adjusted,\n"
+           "and its colour profile, gamma, resolution, Exif and text chunks are copied.\n"
+           "Written as BMP, its alpha is dropped.\n"
            "\n"
            "An input file is never written over. Each output is written to a temporary\n"
            "file beside it (named ~tv and 10 random letters and digits while it needs a\n"

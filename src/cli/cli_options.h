@@ -1,8 +1,8 @@
 // The command line of tonvale-cli, read with the C library's getopt_long as
 // GNU tools read theirs:
 //
-//   tonvale-cli [options] INPUT.bmp -o OUTPUT.bmp
-//   tonvale-cli [options] INPUT.bmp... -d DIR
+//   tonvale-cli [options] INPUT -o OUTPUT.bmp|OUTPUT.png
+//   tonvale-cli [options] INPUT... -d DIR
 //
 // Options and inputs mix in any order. A value follows its option as the
 // next argument, joined to a short one ("-j4") or after "=" (long ones);
@@ -16,6 +16,9 @@
 
 #include "colour/adjustment.h"
 
+// --to: the format of every output, or none given.
+enum FormatChoice { FORMAT_UNSET, FORMAT_BMP, FORMAT_PNG };
+
 struct CliOptions {
     // Given any of hue, saturation and value, the adjustment is on with the
     // others 0, as in the program with its check box on.
@@ -24,6 +27,8 @@ struct CliOptions {
     std::string outputFile;  // -o: exactly one input
     std::string outputDir;   // -d: each input written as DIR/its file name
     bool force = false;      // replace existing outputs
+    FormatChoice format = FORMAT_UNSET;  // --to
+    int pngLevel = 6;        // --png-level: zlib's level for PNG outputs
     unsigned jobs = 0;       // -j; 0 means one per processor
     bool help = false;
     bool version = false;

@@ -5,6 +5,7 @@
 
 #include "cli/cli_platform.h"
 #include "cli/load_failure.h"
+#include "cli/png_failure.h"
 #include "cli/picture_stream.h"
 #include "cli/write_failure.h"
 #include "cli/writer_hold.h"
@@ -26,7 +27,9 @@ FileOutcome fixedFailure(const std::string& file, const char* cause, bool outOfM
 FileOutcome readFailure(const FileJob& job, int code, const PictureStream& picture) {
     if (code == IMG_NO_MEMORY) return fixedFailure(job.input, OUT_OF_MEMORY, true);
     try {
-        std::string cause = loadFailureCause(code, picture.head, picture.fileSize);
+        std::string cause = picture.format == PICTURE_PNG
+                                ? pngFailureCause(code, picture.png.facts, picture.png.message())
+                                : loadFailureCause(code, picture.head, picture.fileSize);
         if (picture.outputPartlyWritten)
             cause += std::string("; ") + job.output + ": " + writeFailureCause(IMG_PARTLY_WRITTEN);
         return {false, false, job.input.c_str(), nullptr, cause};
@@ -47,6 +50,11 @@ unsigned threadsForPicture() {
     return threads > 0 ? threads : 1;
 }
 
+OutputChoice outputChoiceFor(const FileJob& job, const PictureStream& picture) {
+    const bool png = job.format == JOB_PNG || (job.format == JOB_LIKE_INPUT && picture.format == PICTURE_PNG);
+    return {png ? PICTURE_PNG : PICTURE_BMP, job.pngLevel};
+}
+
 // The picture a band of rows at a time (picture_stream.h). Conversion
 // threads are counted while a picture holds them.
 FileOutcome convertOpened(PictureStream& picture, const FileJob& job, const Adjustment& adjustment) {
@@ -55,7 +63,7 @@ FileOutcome convertOpened(PictureStream& picture, const FileJob& job, const Adju
     const StreamSettings settings = {STREAM_MEMORY_BYTES, threadsForPicture(), 0, 0, flushStep,
                                      holdPathFromEnvironment()};
     const WriteRules rules = {job.replaceExisting, true};
-    const int converted = picture.convert(job.output.c_str(), rules, adjustment, settings);
+    const int converted = picture.convert(job.output.c_str(), rules, adjustment, settings, outputChoiceFor(job, picture));
     --filesConverting;
     if (converted == IMG_OK) return {true, false, nullptr, nullptr, std::string()};
     const char* writeCause = writeFailureCause(converted);

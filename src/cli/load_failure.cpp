@@ -40,7 +40,9 @@ std::string loadFailureCause(int code, const uint8_t* head, uint32_t size) {
     readBmpLayout(head, size, &layout);
     switch (code) {
     case IMG_FILE_ERROR: return "cannot open";
-    case IMG_NOT_BMP: return "not a BMP file";
+    // The batch tool reads PNG files too: a file is a BMP unless it begins
+    // as a PNG does.
+    case IMG_NOT_BMP: return "not a BMP or PNG file";
     case IMG_BAD_HEADER: return "unsupported header size " + std::to_string(layout.headerBytes);
     case IMG_BAD_COMPRESSION: return compressionCause(layout);
     case IMG_BAD_DEPTH:

@@ -1,5 +1,5 @@
 // The cause of a failed load, in the words the batch tool prints after the
-// file's name: "not a BMP file", "unsupported compression JPEG", ...
+// file's name: "not a BMP or PNG file", "unsupported compression JPEG", ...
 #pragma once
 
 #include <cstdint>

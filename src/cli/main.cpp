@@ -10,6 +10,7 @@
 #include "cli/output_plan.h"
 #include "cli/progress_report.h"
 #include "cli/stop_signals.h"
+#include "png/png_codec.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ int runCommandLine(int argc, char** argv) {
         return EXIT_ALL_WRITTEN;
     }
     if (options.version) {
-        printf("tonvale-cli %s\n", TONVALE_VERSION);
+        printf("tonvale-cli %s\nlibpng %s, zlib %s\n", TONVALE_VERSION, pngCodecLibpngVersion(), pngCodecZlibVersion());
         return EXIT_ALL_WRITTEN;
     }
 

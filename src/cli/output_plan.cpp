@@ -76,6 +76,38 @@ std::string outputFolderProblem(const CliOptions& options) {
 
 std::string fileNameOf(const std::string& path) { return path.substr(fileNameStart(path.c_str())); }
 
+std::string withExtension(const std::string& name, const char* extension) {
+    const size_t dot = name.rfind('.');
+    return (dot == std::string::npos || dot == 0 ? name : name.substr(0, dot)) + extension;
+}
+
+bool hasPngExtension(const std::string& path) {
+    const std::string name = fileNameOf(path);
+    if (name.size() < 4) return false;
+    std::string end = name.substr(name.size() - 4);
+    for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return end == ".png";
+}
+
+namespace {
+
+// -o: --to's format, else the name's; -d: --to's, else each input's own.
+JobFormat formatFor(const CliOptions& options) {
+    if (options.format == FORMAT_BMP) return JOB_BMP;
+    if (options.format == FORMAT_PNG) return JOB_PNG;
+    if (options.outputDir.empty()) return hasPngExtension(options.outputFile) ? JOB_PNG : JOB_BMP;
+    return JOB_LIKE_INPUT;
+}
+
+// The output's name in -d's folder: the input's, with --to's extension.
+std::string outputNameFor(const std::string& input, const CliOptions& options) {
+    const std::string name = fileNameOf(input);
+    if (options.format == FORMAT_UNSET) return name;
+    return withExtension(name, options.format == FORMAT_PNG ? ".png" : ".bmp");
+}
+
+}  // namespace
+
 std::vector<FileJob> planJobs(const CliOptions& options) {
     const std::vector<KnownInput> inputs = identifyInputs(options.inputs);
     std::vector<FileJob> jobs;
@@ -83,7 +115,9 @@ std::vector<FileJob> planJobs(const CliOptions& options) {
         FileJob job;
         job.input = input;
         job.output = options.outputDir.empty() ? options.outputFile
-                                               : joinPath(options.outputDir, fileNameOf(input));
+                                               : joinPath(options.outputDir, outputNameFor(input, options));
+        job.format = formatFor(options);
+        job.pngLevel = options.pngLevel;
         job.refusal = refusalFor(job, jobs, inputs, options);
         job.replaceExisting = options.force;
         jobs.push_back(job);

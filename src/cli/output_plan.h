@@ -11,9 +11,18 @@
 
 #include "cli/cli_options.h"
 
+// The format a job's output is written in.
+enum JobFormat {
+    JOB_BMP,
+    JOB_PNG,
+    JOB_LIKE_INPUT,  // -d without --to: the input's own, known once it is opened
+};
+
 struct FileJob {
     std::string input;
     std::string output;
+    JobFormat format = JOB_BMP;
+    int pngLevel = 6;
     std::string refusal;  // why the input is not converted; empty when it is
     bool replaceExisting = false;  // --force: a file at the output is replaced
 };
@@ -28,3 +37,10 @@ std::vector<FileJob> planJobs(const CliOptions& options);
 
 // The part of path after its last folder separator.
 std::string fileNameOf(const std::string& path);
+
+// name with its extension (from its last dot on, unless it begins there)
+// replaced by, or else followed by, extension (".png").
+std::string withExtension(const std::string& name, const char* extension);
+
+// True when path's file name ends in ".png", in any case.
+bool hasPngExtension(const std::string& path);

@@ -3,11 +3,17 @@
 // conversion threads make their 24-bit rows and adjust them, and a writer
 // thread writes them in order, all at once (band_plan.h says how many bands
 // are in flight), and where settings ask for it a flushing thread flushes
-// the output behind the writer. The output is byte for byte the file DibImage's load,
-// the adjustment and DibImage::save give.
+// the output behind the writer. A BMP output is byte for byte the file
+// DibImage's load, the adjustment and DibImage::save give; a PNG output
+// keeps the input's kind of pixels where it can.
+//
+// The input is a BMP or a PNG, told by its first bytes. A BMP's rows run
+// from the bottom, a PNG's from the top: when the input's order is not the
+// output's, the bands are read from the other end where the input can be
+// read anywhere, or written at their places where the output is a file.
 //
 //   PictureStream picture;
-//   if (picture.open(input) == IMG_OK) result = picture.convert(output, rules, adjustment, settings);
+//   if (picture.open(input) == IMG_OK) result = picture.convert(output, rules, adjustment, settings, choice);
 //   picture.release();
 #pragma once
 
@@ -19,6 +25,7 @@
 #include "common/replacing_file.h"
 #include "image/bmp_header.h"
 #include "image/bmp_layout.h"
+#include "png/png_input.h"
 
 // The buffers of one picture's bands in flight: half of 64 MiB, so that the
 // process stays within 64 MiB converting a picture of any size, with the
@@ -37,6 +44,25 @@ static_assert(4 * (7 * static_cast<uint64_t>(MAX_STREAM_WIDTH) + 3) + RLE8_CHUNK
 // few flushes for a big picture, none for most pictures.
 const uint32_t FLUSH_STEP_BYTES = 4u << 20;
 
+// The most an interlaced PNG, which is read whole, takes decoded (a byte a
+// sample): the process's memory bound, on top of the bands in flight.
+const uint32_t INTERLACED_DECODED_BYTES = 64u << 20;
+// The most a PNG's chunks to copy take, all together and each.
+const uint32_t KEPT_CHUNK_BYTES = 16u << 20;
+// The most ancillary chunks libpng keeps of one file.
+const uint32_t KEPT_CHUNK_COUNT = 1000;
+
+enum PictureFormat { PICTURE_BMP, PICTURE_PNG };
+
+// zlib's level for a PNG output unless --png-level says otherwise: libpng's own.
+const int PNG_DEFAULT_LEVEL = 6;
+
+// How the output is written.
+struct OutputChoice {
+    PictureFormat format;
+    int pngLevel;  // zlib's level for a PNG, 0..9
+};
+
 class PictureStream {
 public:
     PictureStream();
@@ -44,9 +70,12 @@ public:
     // Opens the file at path and checks its headers. IMG_OK, IMG_FILE_ERROR,
     // IMG_NOT_REGULAR_FILE for a FIFO, a device and the like (found without
     // waiting for a writer), IMG_READ_FAILED or IMG_FILE_CHANGED when its
-    // head cannot be read, or a refusal from readBmpLayout (bmp_header.h),
-    // also IMG_DAMAGED for a file larger than 4 GiB; head and fileSize then
-    // hold what was read, for the message.
+    // head cannot be read, IMG_DAMAGED for a file larger than 4 GiB, or a
+    // refusal: from readBmpLayout (bmp_header.h) for a file that is not a
+    // PNG, IMG_NOT_BMP among them for one that is neither, or for a PNG
+    // from PngInput::open, or IMG_TOO_WIDE. head and fileSize then hold
+    // what was read, format which it is, and png the PNG's facts and libpng's
+    // words, for the message.
     int open(const char* path);
 
     // Writes the open picture, converted and adjusted, to outputPath through
@@ -56,18 +85,26 @@ public:
     // names what the file does not hold; IMG_READ_FAILED or IMG_FILE_CHANGED
     // when bytes of the file as it was opened cannot be read; IMG_NO_MEMORY;
     // IMG_FILE_ERROR or another failure of ReplacingFile's begin and commit
-    // when the output cannot be written. On failure an existing output is as
-    // it was, and outputPartlyWritten says whether bytes already went into a
-    // device or FIFO.
+    // when the output cannot be written; for a PNG input also
+    // IMG_PNG_DAMAGED and IMG_PNG_CHUNKS_TOO_LARGE, IMG_INTERLACED_TOO_LARGE
+    // (INTERLACED_DECODED_BYTES) and, written as BMP, IMG_TOO_LARGE_FOR_BMP.
+    // On failure an existing output is as it was, and outputPartlyWritten
+    // says whether bytes already went into a device or FIFO.
     int convert(const char* outputPath, const WriteRules& rules, const Adjustment& adjustment,
-                const StreamSettings& settings);
+                const StreamSettings& settings, const OutputChoice& choice = {PICTURE_BMP, PNG_DEFAULT_LEVEL});
+
+    // Starts reading an open PNG again from its first byte: what open does
+    // after the head. The result as open gives it.
+    int reopenPng();
 
     // Closes the input. Safe when nothing is open and more than once.
     void release();
 
     uint8_t head[bmp::LAYOUT_BYTES];  // the file's first bytes, zero beyond its end
     uint32_t fileSize;
-    BmpLayout layout;  // valid once open gave IMG_OK
+    PictureFormat format;
+    BmpLayout layout;  // a BMP's, valid once open gave IMG_OK
+    PngInput png;      // a PNG's decoder and facts
     bool outputPartlyWritten;  // set by convert
 
 private:

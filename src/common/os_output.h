@@ -37,6 +37,9 @@ StreamResult openStreamForWrite(const char* path, OsFile* file);
 
 // Writes all size bytes; false on any failure or short write.
 bool writeFile(OsFile file, const uint8_t* data, uint32_t size);
+// Writes all size bytes from offset on, wherever the file stands; a file
+// shorter than offset grows, zero-filled up to it.
+bool writeFileAt(OsFile file, uint64_t offset, const uint8_t* data, uint32_t size);
 // Forces what was written to the medium.
 bool flushFile(OsFile file);
 // Has the system start writing size bytes from offset on to the medium now,

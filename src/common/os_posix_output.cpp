@@ -87,6 +87,17 @@ bool writeFile(OsFile file, const uint8_t* data, uint32_t size) {
     return true;
 }
 
+bool writeFileAt(OsFile file, uint64_t offset, const uint8_t* data, uint32_t size) {
+    uint32_t done = 0;
+    while (done < size) {
+        ssize_t n = pwrite(toFd(file), data + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<uint32_t>(n);
+    }
+    return true;
+}
+
 bool flushFile(OsFile file) { return fsync(toFd(file)) == 0; }
 
 void startWriteBack(OsFile file, uint64_t offset, uint32_t size) {

@@ -72,6 +72,15 @@ bool writeFile(OsFile file, const uint8_t* data, uint32_t size) {
     return written == size;
 }
 
+bool writeFileAt(OsFile file, uint64_t offset, const uint8_t* data, uint32_t size) {
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD written = 0;
+    if (!WriteFile(toHandle(file), data, size, &written, &at)) return false;
+    return written == size;
+}
+
 bool flushFile(OsFile file) { return FlushFileBuffers(toHandle(file)) != 0; }
 
 // The cache manager's lazy writer already writes behind.

@@ -99,11 +99,24 @@ bool ReplacingFile::write(const uint8_t* data, uint32_t size) {
     }
     if (kind == KIND_STREAM) {
         streamWritten = true;
+        written += size;
         return true;
     }
     // The data starts on its way to the disk while the caller makes more.
     startWriteBack(file, written, size);
     written += size;
+    return true;
+}
+
+bool ReplacingFile::writeAt(uint64_t offset, const uint8_t* data, uint32_t size) {
+    if (kind == KIND_STREAM) return offset == written && write(data, size);
+    if (kind == KIND_NONE || failed) return false;
+    if (!writeFileAt(file, offset, data, size)) {
+        failed = true;
+        return false;
+    }
+    startWriteBack(file, offset, size);
+    if (offset + size > written) written = offset + size;
     return true;
 }
 

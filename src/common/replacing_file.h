@@ -49,6 +49,12 @@ public:
     // for a block device or socket; IMG_FILE_ERROR for any other failure.
     int begin(const char* target, const WriteRules& rules);
     bool write(const uint8_t* data, uint32_t size);
+    // Writes size bytes at offset of the file being made, for a writer
+    // that makes a file's parts out of order. Into a stream only at the
+    // offset where it stands, since a stream cannot go back: false else.
+    bool writeAt(uint64_t offset, const uint8_t* data, uint32_t size);
+    // True once begin opened a device or FIFO to write into.
+    bool isStream() const { return kind == KIND_STREAM; }
     // Forces what was written so far to the medium, so that commit's flush
     // waits for less. May run on another thread beside write, where
     // flushesBesideWrites() (os_output.h) says so. False when the flush fails.
@@ -82,7 +88,7 @@ private:
     bool failed;
     bool streamWritten;
     WriteRules rules;
-    uint64_t written;  // bytes in the temporary file
+    uint64_t written;  // bytes in the temporary file, or into the stream
     char targetPath[PATH_BYTES];
     PendingTemporary temporary;  // its path, while it is named
 };

@@ -56,3 +56,15 @@ constexpr int IMG_TEMPORARY_TOO_LONG = 5017;
 constexpr int IMG_TEMPORARY_CHANGED = 5018;
 // The output is a block device or a socket, which are never written.
 constexpr int IMG_NOT_WRITABLE = 5019;
+// libpng refused the file: a bad signature, a CRC error in a critical
+// chunk, broken compressed data, a file cut short (the batch tool).
+constexpr int IMG_PNG_DAMAGED = 5020;
+// The PNG's channels have 16 bits, which the batch tool does not narrow.
+constexpr int IMG_PNG_16_BIT = 5021;
+// An interlaced PNG is read whole, and this one is larger decoded than the
+// batch tool holds (INTERLACED_DECODED_BYTES, cli/picture_stream.h).
+constexpr int IMG_INTERLACED_TOO_LARGE = 5022;
+// The picture's 24-bit BMP would exceed the format's 4 GiB.
+constexpr int IMG_TOO_LARGE_FOR_BMP = 5023;
+// The PNG's ancillary chunks to copy exceed what the batch tool holds.
+constexpr int IMG_PNG_CHUNKS_TOO_LARGE = 5024;

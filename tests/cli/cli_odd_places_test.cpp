@@ -41,8 +41,8 @@ TEST(CliOddPlaces, InputsThatCannotBeReadAreNamedWithTheCause) {
         Bytes bytes;
         const char* cause;
     } rows[] = {
-        {"an empty file", "empty.bmp", Row::FILE, {}, "not a BMP file"},
-        {"a one-byte file", "one.bmp", Row::FILE, {'B'}, "not a BMP file"},
+        {"an empty file", "empty.bmp", Row::FILE, {}, "not a BMP or PNG file"},
+        {"a one-byte file", "one.bmp", Row::FILE, {'B'}, "not a BMP or PNG file"},
         {"a folder", "folder.bmp", Row::FOLDER, {}, "cannot open"},
         {"a file that vanished after it was named", "gone.bmp", Row::NOTHING, {}, "cannot open"},
     };

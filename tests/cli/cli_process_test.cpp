@@ -156,7 +156,7 @@ bool endsWellAlone(const BatchInput& input, unsigned long limit, const std::stri
 TEST(CliProgram, HelpAndVersion) {
     ChildResult help = cli({"--help"});
     EXPECT_EQ(help.exitStatus, 0);
-    EXPECT_TRUE(contains(help.out, "Usage: tonvale-cli [options] INPUT.bmp -o OUTPUT.bmp"));
+    EXPECT_TRUE(contains(help.out, "Usage: tonvale-cli [options] INPUT -o OUTPUT.bmp|OUTPUT.png"));
     EXPECT_TRUE(contains(help.out, "--saturation PCT"));
     EXPECT_EQ(help.err, "");
 
@@ -176,7 +176,7 @@ TEST(CliProgram, UsageErrorsExitWithTwoAndWriteNothing) {
         {{"--hue", "400", dir.file("in.bmp"), "-o", out}, "--hue takes a whole number from 0 to 359"},
         {{"--value", "-101", dir.file("in.bmp"), "-o", out}, "--value takes a whole number from -100 to 100"},
         {{"--saturation", "lots", dir.file("in.bmp"), "-o", out}, "--saturation"},
-        {{dir.file("in.bmp")}, "give -o OUTPUT.bmp or -d DIR"},
+        {{dir.file("in.bmp")}, "give -o OUTPUT or -d DIR"},
         {{}, "no input file given"},
         {{"--what", dir.file("in.bmp"), "-o", out}, "unknown option --what"},
         {{"--v", "5", dir.file("in.bmp"), "-o", out}, "ambiguous option --v (could be --value or --version)"},
@@ -292,8 +292,8 @@ TEST(CliProgram, EachReadFailureNamesTheFileAndItsCause) {
         Bytes file;
         std::string cause;
     } cases[] = {
-        {"text.bmp", Bytes{'h', 'e', 'l', 'l', 'o'}, "not a BMP file"},
-        {"empty.bmp", Bytes{}, "not a BMP file"},
+        {"text.bmp", Bytes{'h', 'e', 'l', 'l', 'o'}, "not a BMP or PNG file"},
+        {"empty.bmp", Bytes{}, "not a BMP or PNG file"},
         {"one-bit.bmp", bmpFile(8, 2, 1, Bytes(8, 0), Bytes(8, 0)), "unsupported bit depth 1 (8, 16, 24 and 32"},
         {"four-bit.bmp", bmpFile(4, 2, 4, Bytes(64, 0), Bytes(8, 0)), "unsupported bit depth 4"},
         {"deep.bmp", bmpFile(2, 2, 64, {}, Bytes(32, 0)), "unsupported bit depth 64"},

@@ -56,7 +56,7 @@ std::vector<Refusal> refusals() {
     const Bytes os2v2 = variantFile("os2v2-24"), fields565 = variantFile("info-16-565");
     const char* damaged = "damaged or truncated";
     return {
-        {"text", {'h', 'e', 'l', 'l', 'o'}, IMG_NOT_BMP, "not a BMP file"},
+        {"text", {'h', 'e', 'l', 'l', 'o'}, IMG_NOT_BMP, "not a BMP or PNG file"},
         {"header size 20", patched(info24, {headerSize(20)}), IMG_BAD_HEADER, "unsupported header size 20"},
         {"short OS/2 2.x header", patched(info24, {headerSize(16)}), IMG_BAD_HEADER, "unsupported header size 16"},
         {"header size 60", patched(info24, {headerSize(60)}), IMG_BAD_HEADER, "unsupported header size 60"},
@@ -115,5 +115,5 @@ TEST(LoadFailure, EachRefusalHasItsCodeAndCause) {
 TEST(LoadFailure, CausesWithoutAFile) {
     EXPECT_EQ(loadFailureCause(IMG_FILE_ERROR, nullptr, 0), "cannot open");
     EXPECT_EQ(loadFailureCause(IMG_NO_MEMORY, nullptr, 0), "out of memory");
-    EXPECT_EQ(loadFailureCause(IMG_NOT_BMP, nullptr, 0), "not a BMP file");
+    EXPECT_EQ(loadFailureCause(IMG_NOT_BMP, nullptr, 0), "not a BMP or PNG file");
 }

@@ -116,7 +116,7 @@ computed=$(cd "$work/shlibdeps" && dpkg-shlibdeps -O "$program" 2>/dev/null | se
 depends=$(field Depends)
 [ -n "$depends" ] || fail "Depends is empty"
 [ "$depends" = "$computed" ] || fail "Depends '$depends' is not the computed '$computed'"
-for library in libc6 libstdc++6 libgcc-s1; do
+for library in libc6 libstdc++6 libgcc-s1 libpng16-16 zlib1g; do
     grep -qE "(^|, )${library//+/\\+} \(>= [0-9][^)]*\)(,|$)" <<<"$depends" ||
         fail "Depends '$depends' names no version of $library"
 done
@@ -169,7 +169,7 @@ lintian_output=$(cd "$(dirname "$checked")" && "${as_checker[@]}" lintian --no-c
 $lintian_output"
 
 # The unpacked program runs and writes what the build's own one writes.
-[ "$("$program" --version)" = "tonvale-cli $version" ] || fail "--version says '$("$program" --version)'"
+[ "$("$program" --version | head -n 1)" = "tonvale-cli $version" ] || fail "--version says '$("$program" --version)'"
 picture="$source_dir/fuzz/corpus/24bit-5x4.bmp"
 settings=(--hue 120 --saturation -30 --value 10)
 "$program" "${settings[@]}" "$picture" -o "$work/packaged.bmp" || fail "the packaged tonvale-cli failed"

@@ -1,0 +1,38 @@
+// What a PNG output holds, decided before its first byte: the input's kind
+// of pixels where it can be kept (a palette stays a palette with each entry
+// converted, RGBA stays RGBA, grey stays grey while nothing is adjusted),
+// and the chunks it copies from a PNG input, before and after its pixels.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "colour/rgb_shift_table.h"
+#include "png/png_codec.h"
+
+struct PngOutputPlan {
+    PngForm form;               // palette and paletteAlpha point into the plan
+    uint8_t palette[256 * 3];
+    uint8_t paletteAlpha[256];
+    // Samples a pixel of the output's rows, made from the converted pixels;
+    // 0 when the output's rows are the input's as read.
+    uint32_t outChannels;
+    std::vector<PngChunk> before;  // chunks from the input to copy ahead of the pixels
+};
+
+// The plan for a BMP input: RGB rows.
+void planPngOfBmp(uint32_t width, uint32_t height, int level, PngOutputPlan* plan);
+
+// The plan for a PNG input of facts. With adjust the palette entries go
+// through table; largestIndex is the largest index the picture uses, which
+// the output's palette must hold (padded with black).
+void planPngOfPng(const PngFacts& facts, bool adjust, const RgbShiftTable& table, int largestIndex, int level,
+                  PngOutputPlan* plan);
+
+// The samples a pixel of a PNG output of facts takes from the converted
+// pixels, 0 when its rows are the input's as read.
+uint32_t pngOutChannels(const PngFacts& facts, bool adjust);
+
+// The chunks of count at chunks that stood in places (PngChunkPlace bits),
+// each with its one place, into kept. False when there is no memory.
+bool keepChunks(const PngChunk* chunks, size_t count, unsigned places, std::vector<PngChunk>* kept);
