@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,18 @@
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
+
+// A chunk in a failure's message: its name, place, length and first bytes.
+void PrintTo(const PngChunk& chunk, std::ostream* os) {
+    static const char* const PLACES[] = {"before PLTE", "between PLTE and IDAT", "after IDAT"};
+    *os << chunk.name << " " << PLACES[chunk.place] << ", " << chunk.data.size() << " bytes:";
+    char hex[4];
+    for (size_t i = 0; i < chunk.data.size() && i < 12; ++i) {
+        std::snprintf(hex, sizeof hex, " %02x", chunk.data[i]);
+        *os << hex;
+    }
+    if (chunk.data.size() > 12) *os << " ...";
+}
 
 namespace {
 
@@ -167,6 +180,16 @@ std::vector<PngChunk> keptChunksOf(const Bytes& input) {
     return kept;
 }
 
+// What libpng says, reading an output: nothing, but where a grey picture
+// with an iCCP chunk came out in colour, that the grey profile, copied
+// byte for byte as every kept chunk is, does not suit it.
+std::string warningsOfOutput(const PngPicture& in, const PngPicture& out, const std::vector<PngChunk>& kept) {
+    const bool greyProfile = std::any_of(kept.begin(), kept.end(), [](const PngChunk& c) { return c.name == "iCCP"; }) &&
+                             !(in.colourType & 2);
+    if (!greyProfile || !(out.colourType & 2)) return "";
+    return "iCCP: profile 'tonvale test': 'GRAY': Gray color space not permitted on RGB PNG\n";
+}
+
 // A palette output: the same depth, indices and tRNS; the entries of the
 // input each converted as a pixel of that colour (entries: the converted
 // BMP of the entries and black), and as many more as the indices need,
@@ -195,8 +218,8 @@ void expectPngOutput(const PngPicture& in, const Bytes& input, const Bytes& outp
     ASSERT_TRUE(isPng(output));
     const PngRead read = readPng(output);
     ASSERT_TRUE(read.ok) << read.error;
-    EXPECT_EQ(read.warnings, "");
     const PngPicture& out = read.picture;
+    EXPECT_EQ(read.warnings, warningsOfOutput(in, out, keptChunksOf(input)));
     ASSERT_EQ(out.width, in.width);
     ASSERT_EQ(out.height, in.height);
     const Form form = formOfOutput(in, adjusts);
@@ -461,6 +484,44 @@ TEST(CliPng, BmpToPngIsRgb) {
             EXPECT_EQ(read.picture.width, reference.width);
             EXPECT_EQ(read.picture.height, reference.height);
             EXPECT_EQ(read.picture.samples, reference.rgb);
+        }
+    }
+}
+
+// Pictures as tall or as wide as the tool takes, one pixel the other way:
+// written in either format, with the input's colours.
+TEST(CliPng, TheTallestAndWidestPicturesAreWrittenInEitherFormat) {
+    PngPicture tall, wide;
+    tall.width = 1;
+    tall.height = 1000001;  // beyond libpng's default limit of a million rows
+    tall.colourType = COLOUR_GREY;
+    for (uint32_t y = 0; y < tall.height; ++y) tall.samples.push_back(uint8_t(y * 7));
+    wide.width = 1000000;
+    wide.height = 1;
+    wide.colourType = COLOUR_RGB;
+    for (uint32_t x = 0; x < wide.width; ++x) wide.samples.insert(wide.samples.end(), {uint8_t(x), uint8_t(x >> 8), 9});
+    TempDir dir;
+    const struct {
+        const char* name;
+        Bytes file;
+        Bytes colours;
+    } inputs[] = {
+        {"tall.png", writePng(tall), rgbOfPixels(tall)},
+        {"tall.bmp", bmpOfPixels(tall), rgbOfPixels(tall)},
+        {"wide.png", writePng(wide), rgbOfPixels(wide)},
+        {"wide.bmp", bmpOfPixels(wide), rgbOfPixels(wide)},
+    };
+    for (const auto& input : inputs) {
+        ASSERT_FALSE(input.file.empty()) << input.name;
+        writeBytes(dir.file(input.name), input.file);
+        for (const char* format : {"png", "bmp"}) {
+            SCOPED_TRACE(testing::Message() << input.name << " to " << format);
+            const std::string out = dir.file(std::string("out.") + format);
+            const ToolRun r = runTool({dir.file(input.name), "-o", out});
+            EXPECT_EQ(r.exitStatus, 0) << r.said;
+            EXPECT_EQ(r.said, "");
+            EXPECT_EQ(coloursOfOutput(readBytes(out)), input.colours);
+            fs::remove(out);
         }
     }
 }

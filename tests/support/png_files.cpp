@@ -155,6 +155,7 @@ bool encodeWithLibpng(const PngPicture& picture, const PngWriteSettings& setting
         return false;
     }
     png_set_write_fn(png, &out, appendToBytes, flushNothing);
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);  // every size the standard allows
     // Indices beyond PLTE are part of what the tests give the tool.
     png_set_check_for_invalid_index(png, 0);
     png_set_compression_level(png, settings.zlibLevel);
@@ -227,6 +228,9 @@ bool decodeWithLibpng(const Bytes& file, PngPicture& picture, Bytes& pixels, std
         return false;
     }
     png_set_read_fn(png, &source, readFromBytes);
+    // Every size the standard allows, not libpng's default of a million
+    // pixels a side: MAX_PIXEL_BYTES bounds what is read.
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_read_info(png, info);
     picture.width = png_get_image_width(png, info);
     picture.height = png_get_image_height(png, info);

@@ -95,7 +95,8 @@ void refreshCrc(Bytes& file, const PngChunkSpan& span);
 
 // file as a picture: pixels through libpng with nothing transformed but
 // unpacking (depths under 8 come out one sample a byte; at 16 bits each
-// sample's high byte is kept), the chunks from walkChunks. ok is false,
+// sample's high byte is kept), of any width and height the standard
+// allows up to 64 MiB of pixels, the chunks from walkChunks. ok is false,
 // with libpng's or the walk's text, when either fails; warnings holds
 // libpng's warnings, a line each.
 struct PngRead {

@@ -87,10 +87,10 @@ Bytes joined(std::initializer_list<Bytes> parts) {
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-Bytes zlibOf(const Bytes& data) {
+Bytes zlibOf(const Bytes& data, int level = 9) {
     uLongf size = compressBound(static_cast<uLong>(data.size()));
     Bytes out(size);
-    if (compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), 9) != Z_OK)
+    if (compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), level) != Z_OK)
         throw std::runtime_error("zlib cannot compress a chunk");
     out.resize(size);
     return out;
@@ -122,8 +122,11 @@ Bytes iccProfile(const char* colourSpace) {
     return profile;
 }
 
+// The profile stored uncompressed (zlib level 0): libpng 1.6.39 takes the
+// first 81 bytes of an iCCP chunk for its keyword and wants 11 more behind
+// them, so that a shorter chunk reads as "too short", however valid.
 Bytes iccpData(const char* colourSpace) {
-    return joined({text("tonvale test"), {0, 0}, zlibOf(iccProfile(colourSpace))});
+    return joined({text("tonvale test"), {0, 0}, zlibOf(iccProfile(colourSpace), 0)});
 }
 
 Bytes physData() { return joined({be32Bytes(2835), be32Bytes(3780), {1}}); }
