@@ -545,7 +545,7 @@ TEST(CliPng, OutputsTakeTheirFormatFromTheOptionsAndTheirNames) {
     } inputs[] = {
         {"p.png", png, pngColours},         {"b.bmp", bmp, bmpColours},         {"png-named.bmp", png, pngColours},
         {"bmp-named.png", bmp, bmpColours}, {"plain", png, pngColours},         {"Upper.PNG", png, pngColours},
-        {"two.dots.bmp", bmp, bmpColours},
+        {"two.dots.bmp", bmp, bmpColours}, {".hidden", png, pngColours},     {"dot.", bmp, bmpColours},
     };
     const size_t inputCount = sizeof inputs / sizeof *inputs;
     for (const Input& input : inputs) writeBytes(inFolder(in, input.name), input.file);
@@ -592,19 +592,25 @@ TEST(CliPng, OutputsTakeTheirFormatFromTheOptionsAndTheirNames) {
     }
 
     // -d: each input's own format under its own name, or --to's format
-    // under its name with the extension replaced or added.
+    // under its name with the extension replaced or added (a name's
+    // leading dot starts no extension).
     const struct FolderOutputs {
         std::vector<std::string> options;
         const char* format;  // "" for each input's own
         const char* names[inputCount];
     } folderOutputs[] = {
-        {{}, "", {"p.png", "b.bmp", "png-named.bmp", "bmp-named.png", "plain", "Upper.PNG", "two.dots.bmp"}},
+        {{},
+         "",
+         {"p.png", "b.bmp", "png-named.bmp", "bmp-named.png", "plain", "Upper.PNG", "two.dots.bmp", ".hidden",
+          "dot."}},
         {{"--to", "bmp"},
          "bmp",
-         {"p.bmp", "b.bmp", "png-named.bmp", "bmp-named.bmp", "plain.bmp", "Upper.bmp", "two.dots.bmp"}},
+         {"p.bmp", "b.bmp", "png-named.bmp", "bmp-named.bmp", "plain.bmp", "Upper.bmp", "two.dots.bmp",
+          ".hidden.bmp", "dot.bmp"}},
         {{"--to=png"},
          "png",
-         {"p.png", "b.png", "png-named.png", "bmp-named.png", "plain.png", "Upper.png", "two.dots.png"}},
+         {"p.png", "b.png", "png-named.png", "bmp-named.png", "plain.png", "Upper.png", "two.dots.png",
+          ".hidden.png", "dot.png"}},
     };
     for (const FolderOutputs& row : folderOutputs) {
         SCOPED_TRACE(testing::Message() << "-d with --to " << row.format);
@@ -624,6 +630,44 @@ TEST(CliPng, OutputsTakeTheirFormatFromTheOptionsAndTheirNames) {
             EXPECT_EQ(coloursOfOutput(written), inputs[i].colours);
         }
     }
+}
+
+// Outputs named by --to that meet another file: two inputs whose names
+// differ only in their extensions come to one output, which the first
+// takes and the second is refused; an output that is an input is never
+// written, also with --force; an existing file is replaced only with it.
+TEST(CliPng, OutputsNamedByToThatMeetAnotherFile) {
+    TempDir dir;
+    const std::string in = madeFolder(dir.file("in")), out = madeFolder(dir.file("out"));
+    const PngPicture picture = kindNamed("rgb8");
+    const Bytes png = writePng(picture), bmp = colourfulBmp24(5, 4);
+    const std::string xPng = inFolder(in, "x.png"), xBmp = inFolder(in, "x.bmp");
+    writeBytes(xPng, png);
+    writeBytes(xBmp, bmp);
+
+    const ToolRun both = convertInto({"--to", "png"}, {xPng, xBmp}, out);
+    EXPECT_EQ(both.exitStatus, 1) << both.said;
+    EXPECT_EQ(causeFor(both.said, inFolder(out, "x.png")), "not written: it is already the output of " + xPng)
+        << both.said;
+    EXPECT_EQ(namesIn(out), std::vector<std::string>{"x.png"});
+    EXPECT_EQ(coloursOfOutput(readBytes(inFolder(out, "x.png"))), rgbOfPixels(picture));
+
+    const ToolRun overInput = convertInto({"--to", "png", "--force"}, {xPng}, in);
+    EXPECT_EQ(overInput.exitStatus, 1) << overInput.said;
+    EXPECT_EQ(causeFor(overInput.said, xPng), "not written: it is an input file, which is never written over")
+        << overInput.said;
+
+    const ToolRun overOther = convertInto({"--to", "bmp"}, {xPng}, in);
+    EXPECT_EQ(overOther.exitStatus, 1) << overOther.said;
+    EXPECT_EQ(causeFor(overOther.said, xBmp), "already exists (use --force to replace it)") << overOther.said;
+    EXPECT_EQ(readBytes(xPng), png);
+    EXPECT_EQ(readBytes(xBmp), bmp);
+    EXPECT_EQ(namesIn(in), (std::vector<std::string>{"x.bmp", "x.png"}));
+
+    const ToolRun forced = convertInto({"--to", "bmp", "--force"}, {xPng}, in);
+    EXPECT_EQ(forced.exitStatus, 0) << forced.said;
+    EXPECT_EQ(coloursOfOutput(readBytes(xBmp)), rgbOfPixels(picture));
+    EXPECT_TRUE(isBmp(readBytes(xBmp)));
 }
 
 // --to takes bmp or png, --png-level a whole number from 0 to 9, in
