@@ -587,8 +587,10 @@ int planPngOutput(Pipeline& p, const uint8_t* held, int level, PngOutputPlan* pl
     planPngOfPng(png.facts, p.adjust, p.shiftTable, largest, level, plan);
     const PngChunk* chunks = nullptr;
     const size_t count = png.chunks(&chunks);
-    return keepChunks(chunks, count, PNG_PLACE_BEFORE_PLTE | PNG_PLACE_BEFORE_IDAT, &plan->before) ? IMG_OK
-                                                                                                  : IMG_NO_MEMORY;
+    const bool toColour = greyWrittenInColour(png.facts, *plan);
+    return keepChunks(chunks, count, PNG_PLACE_BEFORE_PLTE | PNG_PLACE_BEFORE_IDAT, toColour, &plan->before)
+               ? IMG_OK
+               : IMG_NO_MEMORY;
 }
 
 // The output's start, every band, and its end: a BMP's headers and
@@ -611,8 +613,9 @@ int writeOutput(Pipeline& p, const PngOutputPlan& plan) {
         std::vector<PngChunk> after;
         const PngChunk* chunks = nullptr;
         const size_t count = pngInput(p) ? p.picture->png.chunks(&chunks) : 0;
-        result = keepChunks(chunks, count, PNG_PLACE_AFTER_IDAT, &after) ? png.finish(after.data(), after.size())
-                                                                          : IMG_NO_MEMORY;
+        // Profiles stand before the pixels: none is left out here.
+        result = keepChunks(chunks, count, PNG_PLACE_AFTER_IDAT, false, &after) ? png.finish(after.data(), after.size())
+                                                                                 : IMG_NO_MEMORY;
     }
     png.release();
     p.png = nullptr;

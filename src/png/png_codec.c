@@ -335,5 +335,30 @@ void pngEncoderClose(PngEncoder* encoder) {
     free(encoder);
 }
 
+/* Only the profile's header is inflated: its colour space stands in bytes
+   16 to 19. */
+int pngIsGreyProfile(const PngChunk* chunk) {
+    enum { HEADER_BYTES = 20 };
+    unsigned char header[HEADER_BYTES];
+    const uint8_t* end;
+    const uint8_t* name;
+    z_stream stream;
+    int inflated;
+    if (memcmp(chunk->name, "iCCP", 4) != 0 || !chunk->data) return 0;
+    name = chunk->data;
+    end = (const uint8_t*)memchr(name, 0, chunk->size);
+    if (!end || (size_t)(end - name) + 2 > chunk->size || end[1] != 0) return 0;
+    memset(&stream, 0, sizeof stream);
+    if (inflateInit(&stream) != Z_OK) return 0;
+    stream.next_in = (Bytef*)(end + 2);
+    stream.avail_in = (uInt)(chunk->size - (size_t)(end - name) - 2);
+    stream.next_out = header;
+    stream.avail_out = HEADER_BYTES;
+    inflated = inflate(&stream, Z_SYNC_FLUSH);
+    inflateEnd(&stream);
+    if ((inflated != Z_OK && inflated != Z_STREAM_END) || stream.avail_out != 0) return 0;
+    return memcmp(header + 16, "GRAY", 4) == 0;
+}
+
 const char* pngCodecLibpngVersion(void) { return png_get_libpng_ver(NULL); }
 const char* pngCodecZlibVersion(void) { return zlibVersion(); }
