@@ -180,14 +180,15 @@ std::vector<PngChunk> keptChunksOf(const Bytes& input) {
     return kept;
 }
 
-// What libpng says, reading an output: nothing, but where a grey picture
-// with an iCCP chunk came out in colour, that the grey profile, copied
-// byte for byte as every kept chunk is, does not suit it.
-std::string warningsOfOutput(const PngPicture& in, const PngPicture& out, const std::vector<PngChunk>& kept) {
-    const bool greyProfile = std::any_of(kept.begin(), kept.end(), [](const PngChunk& c) { return c.name == "iCCP"; }) &&
-                             !(in.colourType & 2);
-    if (!greyProfile || !(out.colourType & 2)) return "";
-    return "iCCP: profile 'tonvale test': 'GRAY': Gray color space not permitted on RGB PNG\n";
+// The chunks a PNG output of in carries: the kept ones of its input, in
+// their places and order, but for a grey profile (iCCP) where a grey
+// picture came out in colour, which it would make invalid.
+std::vector<PngChunk> chunksOfOutput(const PngPicture& in, const PngPicture& out, const Bytes& input) {
+    std::vector<PngChunk> chunks = keptChunksOf(input);
+    if ((in.colourType & 2) == 0 && (out.colourType & 2) != 0)
+        chunks.erase(std::remove_if(chunks.begin(), chunks.end(), [](const PngChunk& c) { return c.name == "iCCP"; }),
+                     chunks.end());
+    return chunks;
 }
 
 // A palette output: the same depth, indices and tRNS; the entries of the
@@ -219,7 +220,7 @@ void expectPngOutput(const PngPicture& in, const Bytes& input, const Bytes& outp
     const PngRead read = readPng(output);
     ASSERT_TRUE(read.ok) << read.error;
     const PngPicture& out = read.picture;
-    EXPECT_EQ(read.warnings, warningsOfOutput(in, out, keptChunksOf(input)));
+    EXPECT_EQ(read.warnings, "");
     ASSERT_EQ(out.width, in.width);
     ASSERT_EQ(out.height, in.height);
     const Form form = formOfOutput(in, adjusts);
@@ -244,7 +245,7 @@ void expectPngOutput(const PngPicture& in, const Bytes& input, const Bytes& outp
     if (in.colourType == COLOUR_RGBA || in.colourType == COLOUR_GREY_ALPHA) {
         EXPECT_EQ(alphasOfOutput(out), alphasOf(in));
     }
-    EXPECT_EQ(out.chunks, keptChunksOf(input));
+    EXPECT_EQ(out.chunks, chunksOfOutput(in, out, input));
 }
 
 Bytes idatStreamOf(const Bytes& file) {
