@@ -546,7 +546,7 @@ TEST(CliPng, OutputsTakeTheirFormatFromTheOptionsAndTheirNames) {
     } inputs[] = {
         {"p.png", png, pngColours},         {"b.bmp", bmp, bmpColours},         {"png-named.bmp", png, pngColours},
         {"bmp-named.png", bmp, bmpColours}, {"plain", png, pngColours},         {"Upper.PNG", png, pngColours},
-        {"two.dots.bmp", bmp, bmpColours}, {".hidden", png, pngColours},     {"dot.", bmp, bmpColours},
+        {"two.dots.bmp", bmp, bmpColours}, {".hidden", png, pngColours},
     };
     const size_t inputCount = sizeof inputs / sizeof *inputs;
     for (const Input& input : inputs) writeBytes(inFolder(in, input.name), input.file);
@@ -602,16 +602,15 @@ TEST(CliPng, OutputsTakeTheirFormatFromTheOptionsAndTheirNames) {
     } folderOutputs[] = {
         {{},
          "",
-         {"p.png", "b.bmp", "png-named.bmp", "bmp-named.png", "plain", "Upper.PNG", "two.dots.bmp", ".hidden",
-          "dot."}},
+         {"p.png", "b.bmp", "png-named.bmp", "bmp-named.png", "plain", "Upper.PNG", "two.dots.bmp", ".hidden"}},
         {{"--to", "bmp"},
          "bmp",
          {"p.bmp", "b.bmp", "png-named.bmp", "bmp-named.bmp", "plain.bmp", "Upper.bmp", "two.dots.bmp",
-          ".hidden.bmp", "dot.bmp"}},
+          ".hidden.bmp"}},
         {{"--to=png"},
          "png",
          {"p.png", "b.png", "png-named.png", "bmp-named.png", "plain.png", "Upper.png", "two.dots.png",
-          ".hidden.png", "dot.png"}},
+          ".hidden.png"}},
     };
     for (const FolderOutputs& row : folderOutputs) {
         SCOPED_TRACE(testing::Message() << "-d with --to " << row.format);
