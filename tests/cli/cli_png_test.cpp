@@ -239,10 +239,7 @@ void expectPngOutput(const PngPicture& in, const Bytes& input, const Bytes& outp
     if (!adjusts) {
         EXPECT_EQ(out.samples, in.samples);
     }
-    if (out.colourType == COLOUR_RGBA && in.colourType != COLOUR_RGBA) {
-        EXPECT_EQ(alphasOfOutput(out), alphasOf(in));
-    }
-    if (in.colourType == COLOUR_RGBA || in.colourType == COLOUR_GREY_ALPHA) {
+    if (out.colourType == COLOUR_RGBA || out.colourType == COLOUR_GREY_ALPHA) {
         EXPECT_EQ(alphasOfOutput(out), alphasOf(in));
     }
     EXPECT_EQ(out.chunks, chunksOfOutput(in, out, input));
@@ -277,8 +274,8 @@ Bytes withLength(Bytes file, const PngChunkSpan& span, uint32_t length) {
     return file;
 }
 
-// The first data byte of the chunk at span set to value, its CRC made good:
-// the damage is in the data alone.
+// Byte at of the data of the chunk at span set to value, its CRC made
+// good: the damage is in the data alone.
 Bytes withDataByte(Bytes file, const PngChunkSpan& span, size_t at, uint8_t value) {
     file[span.offset + 8 + at] = value;
     refreshCrc(file, span);
@@ -713,7 +710,9 @@ TEST(CliPng, PngLevelIsZlibsLevel) {
         const Bytes byDefault = readBytes(dir.file("default.png"));
         const PngRead defaultRead = readPng(byDefault);
         ASSERT_TRUE(defaultRead.ok) << defaultRead.error;
-        EXPECT_EQ(idatStreamOf(byDefault).at(1) >> 6, zlibLevelFlags(6));
+        const Bytes defaultStream = idatStreamOf(byDefault);
+        ASSERT_GE(defaultStream.size(), 3u);
+        EXPECT_EQ(defaultStream[1] >> 6, zlibLevelFlags(6));
         std::vector<Bytes> files;
         for (int level = 0; level <= 9; ++level) {
             SCOPED_TRACE(level);
