@@ -125,12 +125,18 @@ static void writeThrough(png_structp png, png_bytep data, size_t count) {
 /* The output is flushed by its owner when it is committed. */
 static void flushThrough(png_structp png) { (void)png; }
 
+/* A chunk's first letter is lower case when the chunk is ancillary. */
+static int isAncillary(const png_byte* name) { return (name[0] & 0x20) != 0; }
+
 /* Sees every chunk handled as unknown before libpng keeps or drops it:
-   counts the kept ones against their bound. 0 lets libpng go on as its
-   keep list says; -1 stops the file. */
+   counts the kept ones against their bound, and drops every other
+   ancillary one. 0 lets libpng keep the chunk, or refuse a critical one
+   it does not know; 1 drops it (answering 0 there would make libpng keep
+   any chunk whose name says it is safe to copy, a private one say, and
+   hold it in memory whatever its size); -1 stops the file. */
 static int countKeptChunk(png_structp png, png_unknown_chunkp chunk) {
     PngDecoder* decoder = (PngDecoder*)png_get_user_chunk_ptr(png);
-    if (!isKeptChunk(chunk->name)) return 0;
+    if (!isKeptChunk(chunk->name)) return isAncillary(chunk->name) ? 1 : 0;
     if (chunk->size > decoder->keptLimit - decoder->keptBytes) {
         decoder->failure.keptTooLarge = 1;
         return -1;
