@@ -783,7 +783,9 @@ TEST(CliPng, FilesItCannotTakeAreRefusedWithTheirCause) {
         {"depth-3.png", withDataByte(grey, greyHeader, 8, 3), DAMAGED},
         {"colour-type-5.png", withDataByte(grey, greyHeader, 9, 5), DAMAGED},
         {"interlace-2.png", withDataByte(grey, greyHeader, 12, 2), DAMAGED},
-        {"huge-2^31-1-square.png", sixtyBytesClaiming(0x7FFFFFFF, 0x7FFFFFFF, 8, COLOUR_RGBA), DAMAGED},
+        // Wider than the tool's rows, as a BMP would be: said in its words.
+        {"huge-2^31-1-square.png", sixtyBytesClaiming(0x7FFFFFFF, 0x7FFFFFFF, 8, COLOUR_RGBA),
+         "too wide: 2147483647 pixels (at most 1000000 a row)"},
         {"huge-million-square.png", sixtyBytesClaiming(1000000, 1000000, 8, COLOUR_RGBA), DAMAGED},
         {"huge-2^31-1-tall.png", sixtyBytesClaiming(1, 0x7FFFFFFF, 1, COLOUR_GREY), DAMAGED},
         {"huge-2^31-wide.png", sixtyBytesClaiming(0x80000000u, 1, 8, COLOUR_RGB), DAMAGED},
