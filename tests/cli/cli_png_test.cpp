@@ -893,3 +893,80 @@ TEST(CliPng, OutputsDoNotDependOnTheNumberOfJobs) {
             EXPECT_EQ(readBytes(one.file(name)), readBytes(three.file(name))) << name;
     }
 }
+
+// ---- pictures of many bands
+
+namespace {
+
+// A picture of width × height RGB pixels of many colours, as tall as
+// several bands (band_plan.h: at least 256 KiB of rows a band).
+PngPicture manyBandPicture(uint32_t width, uint32_t height, bool interlaced) {
+    PngPicture p;
+    p.name = interlaced ? "bands-interlaced" : "bands";
+    p.width = width;
+    p.height = height;
+    p.colourType = COLOUR_RGB;
+    p.interlaced = interlaced;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            for (uint32_t c = 0; c < 3; ++c)
+                p.samples.push_back(static_cast<uint8_t>((x * 7 + y * 3 + c * 85) ^ ((x * y) >> 5)));
+    return p;
+}
+
+// An RLE8 BMP of width × height (width a multiple of 4, under 255 × 4):
+// each row four runs of indices that change from row to row, every
+// seventh row left to the end of line, an end of picture after the last.
+Bytes manyBandRle8(int32_t width, int32_t height) {
+    Bytes file = claimingHead(width, height, 8, 1);
+    file.resize(file.size() - 2);  // its end of picture comes after the rows
+    for (int32_t y = 0; y < height; ++y) {
+        if (y % 7 != 3)
+            for (int32_t run = 0; run < 4; ++run)
+                file.insert(file.end(), {static_cast<uint8_t>(width / 4), static_cast<uint8_t>(y * 5 + run * 60)});
+        file.insert(file.end(), {0, 0});
+    }
+    file.insert(file.end(), {0, 1});
+    putLe32(file, 2, static_cast<uint32_t>(file.size()));
+    putLe32(file, 34, static_cast<uint32_t>(file.size() - 1078));
+    return file;
+}
+
+// The BMP the tool writes of input with options.
+Bytes bmpWritten(const std::vector<std::string>& options, const std::string& input, const std::string& output) {
+    const ToolRun r = runTool(with(options, {input, "-f", "-o", output}));
+    EXPECT_EQ(r.exitStatus, 0) << r.said;
+    return readBytes(output);
+}
+
+}  // namespace
+
+// Bands go through in the input's order of rows or the other way round
+// (a PNG's from the top, a BMP's from the bottom), and a PNG's rows are
+// read again where a band lies above where its decoder stands: in every
+// direction the pictures of many bands are the same as through the BMP
+// path, with and without an adjustment.
+TEST(CliPng, PicturesOfManyBandsInEitherDirection) {
+    TempDir dir;
+    const PngPicture flat = manyBandPicture(640, 1100, false);
+    writeBytes(dir.file("flat.png"), writePng(flat));
+    writeBytes(dir.file("interlaced.png"), writePng(manyBandPicture(640, 1100, true)));
+    writeBytes(dir.file("colours.bmp"), bmpOfPixels(flat));
+    writeBytes(dir.file("rle8.bmp"), manyBandRle8(320, 1500));
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, std::vector<std::string>{"--hue", "140", "--value", "-20"}}) {
+        SCOPED_TRACE(options.empty() ? "as they are" : "adjusted");
+        const Bytes expected = bmpWritten(options, dir.file("colours.bmp"), dir.file("expected.bmp"));
+        for (const char* input : {"flat.png", "interlaced.png", "colours.bmp"}) {
+            SCOPED_TRACE(input);
+            EXPECT_EQ(bmpWritten(options, dir.file(input), dir.file("out.bmp")), expected);
+            const ToolRun toPng = runTool(with(options, {dir.file(input), "-f", "-o", dir.file("out.png")}));
+            EXPECT_EQ(toPng.exitStatus, 0) << toPng.said;
+            EXPECT_EQ(bmpWritten({}, dir.file("out.png"), dir.file("back.bmp")), expected);
+        }
+        const Bytes rle8 = bmpWritten(options, dir.file("rle8.bmp"), dir.file("rle8-out.bmp"));
+        const ToolRun toPng = runTool(with(options, {dir.file("rle8.bmp"), "-f", "-o", dir.file("rle8.png")}));
+        EXPECT_EQ(toPng.exitStatus, 0) << toPng.said;
+        EXPECT_EQ(bmpWritten({}, dir.file("rle8.png"), dir.file("rle8-back.bmp")), rle8);
+    }
+}
