@@ -645,7 +645,12 @@ namespace {
 
 const uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-bool isPng(const uint8_t* head, uint32_t size) { return size >= 8 && memcmp(head, PNG_SIGNATURE, 8) == 0; }
+// A file is taken for a PNG by the first four bytes of the signature, or
+// all it holds of them: libpng then names what is wrong with the rest.
+bool isPng(const uint8_t* head, uint32_t size) {
+    const uint32_t compared = size < 4 ? size : 4;
+    return size > 0 && memcmp(head, PNG_SIGNATURE, compared) == 0;
+}
 
 // The width a PNG's IHDR names, where it stands first as it must.
 uint32_t ihdrWidth(const uint8_t* head) {
@@ -690,9 +695,11 @@ int PictureStream::open(const char* path) {
     }
     if (!isPng(head, fileSize)) return readBmpLayout(head, fileSize, &layout);
     format = PICTURE_PNG;
-    // Said in the tool's words before libpng says it in its own.
-    if (memcmp(head + 12, "IHDR", 4) == 0 && ihdrWidth(head) > static_cast<uint32_t>(MAX_STREAM_WIDTH)) {
-        png.facts.width = ihdrWidth(head);
+    // A width the format allows but the tool does not is said in the tool's
+    // words, as for a BMP, before libpng says it in its own.
+    const uint32_t width = ihdrWidth(head);
+    if (memcmp(head + 12, "IHDR", 4) == 0 && width > static_cast<uint32_t>(MAX_STREAM_WIDTH) && width <= 0x7FFFFFFFu) {
+        png.facts.width = width;
         return IMG_TOO_WIDE;
     }
     return reopenPng();

@@ -77,12 +77,14 @@ static int isKeptChunk(const png_byte* name) {
 }
 
 /* A warning changes nothing the tool relies on (an index beyond PLTE reads
-   as black), except a chunk to keep that libpng drops for its size
-   ("iCCP: unknown chunk exceeds memory limits"): that stops the file
-   rather than lose the chunk. */
+   as black), except a chunk to keep that libpng drops for its size or for
+   the number of chunks it keeps ("iCCP: unknown chunk exceeds memory
+   limits", "tEXt: no space in chunk cache"): that stops the file rather
+   than lose the chunk. */
 static void onWarning(png_structp png, png_const_charp message) {
     PngFailure* failure = (PngFailure*)png_get_error_ptr(png);
-    if (!message || !failure || strstr(message, "exceeds memory limits") == NULL) return;
+    if (!message || !failure) return;
+    if (!strstr(message, "exceeds memory limits") && !strstr(message, "no space in chunk cache")) return;
     if (strlen(message) < 4 || !isKeptChunk((const png_byte*)message)) return;
     failure->keptTooLarge = 1;
     png_error(png, message);
@@ -309,6 +311,9 @@ int pngEncoderOpen(PngEncoder** out, const PngForm* form, const PngChunk* chunks
     if (!encoder->info) return PNG_CODEC_NO_MEMORY;
     if (setjmp(png_jmpbuf(encoder->png))) return failureCode(&encoder->failure);
 
+    /* libpng's default limits (a million pixels each way) are for the files
+       it reads: the tool writes pictures of any size its reader took. */
+    png_set_user_limits(encoder->png, 0x7FFFFFFF, 0x7FFFFFFF);
     png_set_write_fn(encoder->png, encoder, writeThrough, flushThrough);
     setCompression(encoder->png, form->level);
     setForm(encoder, form);

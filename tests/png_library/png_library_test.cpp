@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -207,9 +208,9 @@ void checkVersions(Checks& checks) {
     checks.expectText(PNG_LIBPNG_VER_STRING, LIBPNG_VERSION, "png.h's version");
     checks.expectText(zlibVersion(), ZLIB_VERSION_WANTED, "the linked zlib's version");
     checks.expectText(ZLIB_VERSION, ZLIB_VERSION_WANTED, "zlib.h's version");
-    checks.expect(std::strstr(TONVALE_PNG_SOURCE, LIBPNG_VERSION) != nullptr,
+    checks.expect(std::string(TONVALE_PNG_SOURCE).find(LIBPNG_VERSION) != std::string::npos,
                   "TONVALE_PNG_SOURCE names libpng's version");
-    checks.expect(std::strstr(TONVALE_ZLIB_SOURCE, ZLIB_VERSION_WANTED) != nullptr,
+    checks.expect(std::string(TONVALE_ZLIB_SOURCE).find(ZLIB_VERSION_WANTED) != std::string::npos,
                   "TONVALE_ZLIB_SOURCE names zlib's version");
 }
 
