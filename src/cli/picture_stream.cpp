@@ -665,7 +665,8 @@ PngLimits pngLimits() {
     limits.maxWidth = static_cast<uint32_t>(MAX_STREAM_WIDTH);
     limits.maxHeight = 0x7FFFFFFFu;
     limits.chunkBytes = KEPT_CHUNK_BYTES;
-    limits.chunks = KEPT_CHUNK_COUNT;
+    // libpng keeps two fewer chunks than its cache limit says.
+    limits.chunks = KEPT_CHUNK_COUNT + 2;
     limits.keptBytes = KEPT_CHUNK_BYTES;
     return limits;
 }
