@@ -303,6 +303,9 @@ int pngEncoderOpen(PngEncoder** out, const PngForm* form, const PngChunk* chunks
     if (!encoder->info) return PNG_CODEC_NO_MEMORY;
     if (setjmp(png_jmpbuf(encoder->png))) return failureCode(&encoder->failure);
 
+    /* libpng's default limits (a million pixels each way) are for the files
+       it reads: the tool writes pictures of any size its reader took. */
+    png_set_user_limits(encoder->png, 0x7FFFFFFF, 0x7FFFFFFF);
     png_set_write_fn(encoder->png, encoder, writeThrough, flushThrough);
     setCompression(encoder->png, form->level);
     setForm(encoder, form);

@@ -225,4 +225,32 @@ TEST(PictureStream, TheTestCapStopsTheReaderAndLeavesNoOutput) {
     }
 }
 
+// A PNG output takes any height a picture has: libpng's own limit of a
+// million rows is for the files it reads. A picture a row taller, adjusted
+// into a PNG, comes back from it as the BMP of the same rows adjusted.
+TEST(PictureStream, PngOutputsTakeMoreThanAMillionRows) {
+    TempDir dir;
+    const Bytes input = colourfulBmp24(1, 1000001);
+    writeBytes(dir.file("in.bmp"), input);
+    const StreamSettings settings = {STREAM_MEMORY_BYTES, 2, 0, 0, 0};
+    struct Step {
+        const char* from;
+        const char* to;
+        PictureFormat format;
+        const Adjustment& adjustment;
+    };
+    const Step steps[] = {{"in.bmp", "out.png", PICTURE_PNG, TURN},
+                          {"out.png", "back.bmp", PICTURE_BMP, NONE},
+                          {"in.bmp", "out.bmp", PICTURE_BMP, TURN}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.to);
+        PictureStream picture;
+        ASSERT_EQ(picture.open(dir.file(step.from).c_str()), IMG_OK);
+        EXPECT_EQ(picture.convert(dir.file(step.to).c_str(), REPLACE_ANY, step.adjustment, settings, {step.format, 1}),
+                  IMG_OK);
+        picture.release();
+    }
+    EXPECT_EQ(readBytes(dir.file("back.bmp")), readBytes(dir.file("out.bmp")));
+}
+
 }  // namespace
