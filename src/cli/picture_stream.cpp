@@ -98,7 +98,8 @@ uint32_t rowsOf(const Pipeline& p, int32_t band) { return static_cast<uint32_t>(
 int countRowsRead(Pipeline& p, uint32_t rows) {
     if (p.pixelCap == 0) return IMG_OK;
     if (p.pixelsRead >= p.pixelCap) return IMG_WORK_CAPPED;
-    p.pixelsRead += static_cast<uint64_t>(rows) * widthOf(p);
+    const uint32_t width = widthOf(p);
+    p.pixelsRead += static_cast<uint64_t>(rows) * (width > ROW_WORK_PIXELS ? width : ROW_WORK_PIXELS);
     return IMG_OK;
 }
 

@@ -169,13 +169,17 @@ TEST(PictureStream, DamageInALaterBandLeavesNoOutput) {
 
 // The test setting's cap on the rows read (StreamSettings::pixelCap), on
 // which the PNG fuzz target rests to bound its work: it stops a picture
-// whose rows, counted as they are read (the RLE8 stream's first reading
-// for a PNG output among them), pass it, before damage further on is met,
-// and leaves no output; a cap that holds the picture changes nothing.
+// whose rows' pixels, counted as they are read (the RLE8 stream's first
+// reading for a PNG output among them), pass it, before damage further on
+// is met, and leaves no output; a cap that holds the picture changes
+// nothing.
 TEST(PictureStream, TheTestCapStopsTheReaderAndLeavesNoOutput) {
     Bytes lateDamage = longRle8File(300, 40);
     lateDamage.resize(lateDamage.size() - 40);  // cut inside the last rows
-    const Bytes whole = colourfulBmp24(17, 9);
+    // As wide as a row counts at least, so that the cap is in rows here.
+    const int32_t width = ROW_WORK_PIXELS;
+    const Bytes whole = colourfulBmp24(width, 9);
+    const Bytes narrow = colourfulBmp24(1, 9);
     struct Case {
         const char* name;
         const Bytes& input;
@@ -184,10 +188,11 @@ TEST(PictureStream, TheTestCapStopsTheReaderAndLeavesNoOutput) {
         int expected;
     };
     const Case cases[] = {
-        {"four rows of nine", whole, PICTURE_BMP, 17 * 4, IMG_WORK_CAPPED},
-        {"as PNG, four rows of nine", whole, PICTURE_PNG, 17 * 4, IMG_WORK_CAPPED},
-        {"every row", whole, PICTURE_BMP, 17 * 9, IMG_OK},
-        {"as PNG, every row", whole, PICTURE_PNG, 17 * 9, IMG_OK},
+        {"four rows of nine", whole, PICTURE_BMP, width * 4, IMG_WORK_CAPPED},
+        {"as PNG, four rows of nine", whole, PICTURE_PNG, width * 4, IMG_WORK_CAPPED},
+        {"every row", whole, PICTURE_BMP, width * 9, IMG_OK},
+        {"as PNG, every row", whole, PICTURE_PNG, width * 9, IMG_OK},
+        {"narrow rows, counted at their least", narrow, PICTURE_BMP, ROW_WORK_PIXELS * 4, IMG_WORK_CAPPED},
         {"before the damage", lateDamage, PICTURE_BMP, 300 * 5, IMG_WORK_CAPPED},
         {"as PNG, before the damage", lateDamage, PICTURE_PNG, 300 * 5, IMG_WORK_CAPPED},
         {"beyond the damage", lateDamage, PICTURE_BMP, 300 * 40, IMG_DAMAGED},
