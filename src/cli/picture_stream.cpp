@@ -44,6 +44,10 @@ struct Pipeline {
     PictureFormat output;
     bool reverseRows;         // the input's order of rows is not the output's
     bool reverseVisit;        // bands are visited from the input's last one
+    uint32_t width;           // of the picture, whatever its format
+    int32_t height;
+    uint32_t sourceRow;       // a PNG's row as the decoder gives it (the decoder itself
+                              // is the reader's: it starts again beside the other threads)
     uint32_t pixelRow;        // bytes of a row of slot pixels
     PngPixelSource pixelSource;  // a PNG input's samples as pixels
     uint32_t outChannels;     // a PNG output's samples a pixel; 0: the input's rows as read
@@ -76,12 +80,8 @@ struct Pipeline {
 
 const BmpLayout& layoutOf(const Pipeline& p) { return p.picture->layout; }
 bool pngInput(const Pipeline& p) { return p.picture->format == PICTURE_PNG; }
-int32_t heightOf(const Pipeline& p) {
-    return pngInput(p) ? static_cast<int32_t>(p.picture->png.facts.height) : layoutOf(p).height;
-}
-uint32_t widthOf(const Pipeline& p) {
-    return pngInput(p) ? p.picture->png.facts.width : static_cast<uint32_t>(layoutOf(p).width);
-}
+int32_t heightOf(const Pipeline& p) { return p.height; }
+uint32_t widthOf(const Pipeline& p) { return p.width; }
 // The band of the input's order that the visit'th band visited is.
 int32_t naturalBand(const Pipeline& p, int32_t visit) { return p.reverseVisit ? p.plan.bands - 1 - visit : visit; }
 // The rows of a band of the input's order, counted in that order.
@@ -171,7 +171,7 @@ int decodeRle8BandAnywhere(Pipeline& p, Slot& slot, int32_t band) {
 int readPngBand(Pipeline& p, Slot& slot, int32_t band) {
     PngInput& png = p.picture->png;
     const int32_t first = firstRowOf(p, band), end = endRowOf(p, band);
-    const uint32_t row = png.rowBytes();
+    const uint32_t row = p.sourceRow;
     if (p.pngNextRow > first) {
         const int reopened = p.picture->reopenPng();
         if (reopened != IMG_OK) return reopened;
@@ -235,7 +235,7 @@ int convertBmpBand(Pipeline& p, Slot& slot, int32_t band) {
 
 // The samples of a PNG band's r'th row.
 const uint8_t* pngSamples(const Pipeline& p, const Slot& slot, int32_t band, uint32_t r) {
-    const size_t row = p.picture->png.rowBytes();
+    const size_t row = p.sourceRow;
     if (p.held) return p.held + (static_cast<size_t>(firstRowOf(p, band)) + r) * row;
     return slot.source + r * row;
 }
@@ -278,7 +278,7 @@ int writePngBand(Pipeline& p, const Slot& slot, int32_t band, uint32_t* written)
     const uint64_t before = p.png->written();
     int result;
     if (p.outChannels == 0) {
-        result = p.png->writeRows(pngSamples(p, slot, band, 0), rows, p.picture->png.rowBytes());
+        result = p.png->writeRows(pngSamples(p, slot, band, 0), rows, p.sourceRow);
     } else if (p.reverseRows) {
         const ptrdiff_t stride = static_cast<ptrdiff_t>(p.pixelRow);
         result = p.png->writeRows(slot.pixels + (rows - 1) * stride, rows, -stride);
@@ -493,6 +493,10 @@ void setUpPipeline(Pipeline& p, PictureStream& picture, OsFile input, ReplacingF
     p.output = output;
     p.reverseRows = (picture.format == PICTURE_PNG) != (output == PICTURE_PNG);
     p.reverseVisit = false;
+    const bool png = picture.format == PICTURE_PNG;
+    p.width = png ? picture.png.facts.width : static_cast<uint32_t>(picture.layout.width);
+    p.height = png ? static_cast<int32_t>(picture.png.facts.height) : picture.layout.height;
+    p.sourceRow = png ? picture.png.rowBytes() : 0;
     p.pixelRow = 0;
     p.outChannels = 0;
     p.held = nullptr;
@@ -619,8 +623,10 @@ int planPngOutput(Pipeline& p, const uint8_t* held, int level, PngOutputPlan* pl
     planPngOfPng(png.facts, p.adjust, p.shiftTable, largest, level, plan);
     const PngChunk* chunks = nullptr;
     const size_t count = png.chunks(&chunks);
-    return keepChunks(chunks, count, PNG_PLACE_BEFORE_PLTE | PNG_PLACE_BEFORE_IDAT, &plan->before) ? IMG_OK
-                                                                                                  : IMG_NO_MEMORY;
+    const bool toColour = greyWrittenInColour(png.facts, *plan);
+    return keepChunks(chunks, count, PNG_PLACE_BEFORE_PLTE | PNG_PLACE_BEFORE_IDAT, toColour, &plan->before)
+               ? IMG_OK
+               : IMG_NO_MEMORY;
 }
 
 // The output's start, every band, and its end: a BMP's headers and
@@ -643,8 +649,9 @@ int writeOutput(Pipeline& p, const PngOutputPlan& plan) {
         std::vector<PngChunk> after;
         const PngChunk* chunks = nullptr;
         const size_t count = pngInput(p) ? p.picture->png.chunks(&chunks) : 0;
-        result = keepChunks(chunks, count, PNG_PLACE_AFTER_IDAT, &after) ? png.finish(after.data(), after.size())
-                                                                          : IMG_NO_MEMORY;
+        // Profiles stand before the pixels: none is left out here.
+        result = keepChunks(chunks, count, PNG_PLACE_AFTER_IDAT, false, &after) ? png.finish(after.data(), after.size())
+                                                                                 : IMG_NO_MEMORY;
     }
     png.release();
     p.png = nullptr;
@@ -674,7 +681,12 @@ namespace {
 
 const uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-bool isPng(const uint8_t* head, uint32_t size) { return size >= 8 && memcmp(head, PNG_SIGNATURE, 8) == 0; }
+// A file is taken for a PNG by the first four bytes of the signature, or
+// all it holds of them: libpng then names what is wrong with the rest.
+bool isPng(const uint8_t* head, uint32_t size) {
+    const uint32_t compared = size < 4 ? size : 4;
+    return size > 0 && memcmp(head, PNG_SIGNATURE, compared) == 0;
+}
 
 // The width a PNG's IHDR names, where it stands first as it must.
 uint32_t ihdrWidth(const uint8_t* head) {
@@ -719,9 +731,11 @@ int PictureStream::open(const char* path) {
     }
     if (!isPng(head, fileSize)) return readBmpLayout(head, fileSize, &layout);
     format = PICTURE_PNG;
-    // Said in the tool's words before libpng says it in its own.
-    if (memcmp(head + 12, "IHDR", 4) == 0 && ihdrWidth(head) > static_cast<uint32_t>(MAX_STREAM_WIDTH)) {
-        png.facts.width = ihdrWidth(head);
+    // A width the format allows but the tool does not is said in the tool's
+    // words, as for a BMP, before libpng says it in its own.
+    const uint32_t width = ihdrWidth(head);
+    if (memcmp(head + 12, "IHDR", 4) == 0 && width > static_cast<uint32_t>(MAX_STREAM_WIDTH) && width <= 0x7FFFFFFFu) {
+        png.facts.width = width;
         return IMG_TOO_WIDE;
     }
     return reopenPng();

@@ -49,7 +49,7 @@ const uint32_t FLUSH_STEP_BYTES = 4u << 20;
 const uint32_t INTERLACED_DECODED_BYTES = 64u << 20;
 // The most a PNG's chunks to copy take, all together and each.
 const uint32_t KEPT_CHUNK_BYTES = 16u << 20;
-// The most ancillary chunks libpng keeps of one file.
+// The most chunks to copy libpng keeps of one file; more fail the file.
 const uint32_t KEPT_CHUNK_COUNT = 1000;
 
 enum PictureFormat { PICTURE_BMP, PICTURE_PNG };

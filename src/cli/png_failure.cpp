@@ -20,7 +20,8 @@ std::string pngFailureCause(int code, const PngFacts& facts, const char* message
     case IMG_PNG_DAMAGED: return std::string("damaged PNG: ") + (message && *message ? message : "unknown error");
     case IMG_PNG_16_BIT: return "16-bit PNG channels are not supported";
     case IMG_PNG_CHUNKS_TOO_LARGE:
-        return "its chunks to copy (colour profile, Exif, text) exceed " + mebibytes(KEPT_CHUNK_BYTES);
+        return "its chunks to copy (colour profile, Exif, text) exceed " + mebibytes(KEPT_CHUNK_BYTES) + " or " +
+               std::to_string(KEPT_CHUNK_COUNT) + " chunks";
     case IMG_INTERLACED_TOO_LARGE: {
         const uint64_t decoded = static_cast<uint64_t>(facts.width) * pngChannels(facts.colourType) * facts.height;
         return "interlaced PNG too large: " + sizeOf(facts) + " take " + mebibytes(decoded) +

@@ -83,11 +83,17 @@ void planPngOfPng(const PngFacts& facts, bool adjust, const RgbShiftTable& table
     }
 }
 
-bool keepChunks(const PngChunk* chunks, size_t count, unsigned places, std::vector<PngChunk>* kept) {
+bool greyWrittenInColour(const PngFacts& facts, const PngOutputPlan& plan) {
+    const bool grey = facts.colourType == PNG_TYPE_GREY || facts.colourType == PNG_TYPE_GREY_ALPHA;
+    return grey && plan.outChannels != 0;
+}
+
+bool keepChunks(const PngChunk* chunks, size_t count, unsigned places, bool toColour, std::vector<PngChunk>* kept) {
     try {
         for (size_t i = 0; i < count; ++i) {
             PngChunk chunk = chunks[i];
             chunk.place = static_cast<uint8_t>(placeOf(chunk.place));
+            if (toColour && pngIsGreyProfile(&chunk)) continue;
             if (chunk.place & places) kept->push_back(chunk);
         }
         return true;

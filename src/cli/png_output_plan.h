@@ -34,5 +34,10 @@ void planPngOfPng(const PngFacts& facts, bool adjust, const RgbShiftTable& table
 uint32_t pngOutChannels(const PngFacts& facts, bool adjust);
 
 // The chunks of count at chunks that stood in places (PngChunkPlace bits),
-// each with its one place, into kept. False when there is no memory.
-bool keepChunks(const PngChunk* chunks, size_t count, unsigned places, std::vector<PngChunk>* kept);
+// each with its one place, into kept; a grey picture's colour profile is
+// left out when the output is in colour (toColour), since it describes
+// grey pixels only. False when there is no memory.
+bool keepChunks(const PngChunk* chunks, size_t count, unsigned places, bool toColour, std::vector<PngChunk>* kept);
+
+// True when the output of a picture of facts is in colour while the picture is grey.
+bool greyWrittenInColour(const PngFacts& facts, const PngOutputPlan& plan);

@@ -77,12 +77,14 @@ static int isKeptChunk(const png_byte* name) {
 }
 
 /* A warning changes nothing the tool relies on (an index beyond PLTE reads
-   as black), except a chunk to keep that libpng drops for its size
-   ("iCCP: unknown chunk exceeds memory limits"): that stops the file
-   rather than lose the chunk. */
+   as black), except a chunk to keep that libpng drops for its size or for
+   the number of chunks it keeps ("iCCP: unknown chunk exceeds memory
+   limits", "tEXt: no space in chunk cache"): that stops the file rather
+   than lose the chunk. */
 static void onWarning(png_structp png, png_const_charp message) {
     PngFailure* failure = (PngFailure*)png_get_error_ptr(png);
-    if (!message || !failure || strstr(message, "exceeds memory limits") == NULL) return;
+    if (!message || !failure) return;
+    if (!strstr(message, "exceeds memory limits") && !strstr(message, "no space in chunk cache")) return;
     if (strlen(message) < 4 || !isKeptChunk((const png_byte*)message)) return;
     failure->keptTooLarge = 1;
     png_error(png, message);
@@ -125,12 +127,18 @@ static void writeThrough(png_structp png, png_bytep data, size_t count) {
 /* The output is flushed by its owner when it is committed. */
 static void flushThrough(png_structp png) { (void)png; }
 
+/* A chunk's first letter is lower case when the chunk is ancillary. */
+static int isAncillary(const png_byte* name) { return (name[0] & 0x20) != 0; }
+
 /* Sees every chunk handled as unknown before libpng keeps or drops it:
-   counts the kept ones against their bound. 0 lets libpng go on as its
-   keep list says; -1 stops the file. */
+   counts the kept ones against their bound, and drops every other
+   ancillary one. 0 lets libpng keep the chunk, or refuse a critical one
+   it does not know; 1 drops it (answering 0 there would make libpng keep
+   any chunk whose name says it is safe to copy, a private one say, and
+   hold it in memory whatever its size); -1 stops the file. */
 static int countKeptChunk(png_structp png, png_unknown_chunkp chunk) {
     PngDecoder* decoder = (PngDecoder*)png_get_user_chunk_ptr(png);
-    if (!isKeptChunk(chunk->name)) return 0;
+    if (!isKeptChunk(chunk->name)) return isAncillary(chunk->name) ? 1 : 0;
     if (chunk->size > decoder->keptLimit - decoder->keptBytes) {
         decoder->failure.keptTooLarge = 1;
         return -1;
@@ -336,6 +344,31 @@ void pngEncoderClose(PngEncoder* encoder) {
     if (!encoder) return;
     if (encoder->png) png_destroy_write_struct(&encoder->png, encoder->info ? &encoder->info : NULL);
     free(encoder);
+}
+
+/* Only the profile's header is inflated: its colour space stands in bytes
+   16 to 19. */
+int pngIsGreyProfile(const PngChunk* chunk) {
+    enum { HEADER_BYTES = 20 };
+    unsigned char header[HEADER_BYTES];
+    const uint8_t* end;
+    const uint8_t* name;
+    z_stream stream;
+    int inflated;
+    if (memcmp(chunk->name, "iCCP", 4) != 0 || !chunk->data) return 0;
+    name = chunk->data;
+    end = (const uint8_t*)memchr(name, 0, chunk->size);
+    if (!end || (size_t)(end - name) + 2 > chunk->size || end[1] != 0) return 0;
+    memset(&stream, 0, sizeof stream);
+    if (inflateInit(&stream) != Z_OK) return 0;
+    stream.next_in = (Bytef*)(end + 2);
+    stream.avail_in = (uInt)(chunk->size - (size_t)(end - name) - 2);
+    stream.next_out = header;
+    stream.avail_out = HEADER_BYTES;
+    inflated = inflate(&stream, Z_SYNC_FLUSH);
+    inflateEnd(&stream);
+    if ((inflated != Z_OK && inflated != Z_STREAM_END) || stream.avail_out != 0) return 0;
+    return memcmp(header + 16, "GRAY", 4) == 0;
 }
 
 const char* pngCodecLibpngVersion(void) { return png_get_libpng_ver(NULL); }

@@ -135,6 +135,11 @@ int pngEncoderFinish(PngEncoder* encoder, const PngChunk* chunks, size_t count);
 const char* pngEncoderMessage(const PngEncoder* encoder);
 void pngEncoderClose(PngEncoder* encoder);
 
+/* True when chunk is an iCCP whose profile is for grey pixels (its header's
+   colour space is 'GRAY'), which no longer fits a picture written in
+   colour; false for any other chunk or a profile that cannot be read. */
+int pngIsGreyProfile(const PngChunk* chunk);
+
 /* The library versions linked, for --version. */
 const char* pngCodecLibpngVersion(void);
 const char* pngCodecZlibVersion(void);

@@ -34,6 +34,8 @@ std::string summary(const CliOptions& o) {
     if (o.adjustment.on)
         text += "; hsv " + std::to_string(o.adjustment.hue) + " " + std::to_string(o.adjustment.saturation) +
                 " " + std::to_string(o.adjustment.value);
+    if (o.format != FORMAT_UNSET) text += o.format == FORMAT_PNG ? "; to png" : "; to bmp";
+    if (o.pngLevel != 6) text += "; level " + std::to_string(o.pngLevel);
     if (o.help) text += "; help";
     if (o.version) text += "; version";
     return text;
@@ -116,6 +118,12 @@ TEST(CliOptions, GnuFormsOfTheOptions) {
         {{"-", "-o", "b"}, "in -; -o b"},
         {{"a", "-o", "--"}, "in a; -o --"},
         {{"a", "--output", "-f"}, "in a; -o -f"},
+        // --to and --png-level have no short forms, and take no prefix
+        // that --force or --dir had alone.
+        {{"--to", "png", "a", "-o", "b"}, "in a; -o b; to png"},
+        {{"--to=BMP", "a", "-d", "o"}, "in a; -d o; to bmp"},
+        {{"--t", "Png", "--png-level", "9", "a", "-d", "o"}, "in a; -d o; to png; level 9"},
+        {{"--p=0", "--fo", "--d", "o", "a"}, "in a; -d o; force; level 0"},
     };
     for (const Case& c : cases) {
         Parsed p = parse(c.args);
@@ -195,6 +203,11 @@ TEST(CliOptions, UsageErrorsNameTheOptionAndItsRange) {
         {{"--v=5", "a", "-o", "b"}, "ambiguous option --v (could be --value or --version)"},
         {{"--huey", "5", "a", "-o", "b"}, "unknown option --huey"},
         {{"--=5", "a", "-o", "b"}, "unknown option --"},
+        {{"--to", "jpeg", "a", "-o", "b"}, "--to takes bmp or png, not 'jpeg'"},
+        {{"--to", "", "a", "-o", "b"}, "--to takes bmp or png, not ''"},
+        {{"a", "-o", "b", "--to"}, "--to needs a value"},
+        {{"--png-level", "10", "a", "-o", "b"}, "--png-level takes a whole number from 0 to 9, not '10'"},
+        {{"--png-level=-1", "a", "-o", "b"}, "--png-level takes a whole number from 0 to 9"},
     };
     for (const Case& c : cases) {
         Parsed p = parse(c.args);
@@ -208,6 +221,7 @@ TEST(CliOptions, UsageTextNamesEveryOptionAndTheDepthsRead) {
     const std::string text = usageText();
     for (const char* option : {"--hue DEG", "--saturation PCT", "--value PCT", "-o, --output",
                                "-d, --dir", "-f, --force", "-j, --jobs N", "--help", "--version",
+                               "--to FORMAT", "--png-level N", "PNG pictures (up to 8 bits a channel",
                                "0..359", "-100..100", "Exit status", "-fj 2", "-j4", "--hue=120", "unique prefix",
                                "BMP pictures (8, 16, 24 or 32 bits\nper pixel)"})
         EXPECT_NE(text.find(option), std::string::npos) << option;

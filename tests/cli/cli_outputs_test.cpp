@@ -310,6 +310,32 @@ TEST(CliOutputs, AFifoWithAReaderGetsThePictureAndStaysAFifo) {
     }
 }
 
+// A PNG written as BMP into a FIFO goes bottom band first, its decoder
+// starting the file again for every band, while the conversion threads
+// work beside it: the same bytes as written into a file, for a picture of
+// many bands.
+TEST(CliOutputs, APngWrittenAsBmpIntoAFifoIsTheBmpOfAFile) {
+    TempDir dir;
+    writeBytes(dir.file("in.bmp"), colourfulBmp24(640, 1100));
+    ASSERT_EQ(cli({dir.file("in.bmp"), "-o", dir.file("in.png")}).exitStatus, 0);
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, std::vector<std::string>{"--hue", "200", "--saturation", "30"}}) {
+        SCOPED_TRACE(options.empty() ? "as it is" : "adjusted");
+        std::vector<std::string> toFile = options, toFifo = options;
+        toFile.insert(toFile.end(), {dir.file("in.png"), "-f", "-o", dir.file("file.bmp")});
+        toFifo.insert(toFifo.end(), {dir.file("in.png"), "-o", fifo});
+        ASSERT_EQ(cli(toFile).exitStatus, 0);
+        FifoReader reader;
+        ASSERT_TRUE(reader.start(fifo));
+        ChildResult r = cli(toFifo);
+        const Bytes arrived = reader.finish();
+        EXPECT_EQ(r.exitStatus, 0) << r.err;
+        EXPECT_TRUE(arrived == readBytes(dir.file("file.bmp"))) << arrived.size() << " bytes arrived";
+    }
+}
+
 // A FIFO that nobody reads fails at once; one whose reader leaves after a
 // few bytes fails as partly written (the reader leaves while the writer
 // holds after the first band, and the next write meets no reader). Either

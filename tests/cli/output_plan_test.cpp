@@ -30,6 +30,61 @@ TEST(OutputPlan, FileNameIsThePartAfterTheLastSeparator) {
 #endif
 }
 
+TEST(OutputPlan, ExtensionsAreReplacedFromTheLastDotOrAdded) {
+    EXPECT_EQ(withExtension("a.bmp", ".png"), "a.png");
+    EXPECT_EQ(withExtension("a.b.BMP", ".png"), "a.b.png");
+    EXPECT_EQ(withExtension("a", ".png"), "a.png");
+    EXPECT_EQ(withExtension(".hidden", ".bmp"), ".hidden.bmp");
+    EXPECT_TRUE(hasPngExtension("dir.bmp/x.PnG"));
+    EXPECT_FALSE(hasPngExtension("dir.png/x"));
+    EXPECT_FALSE(hasPngExtension("png"));
+    EXPECT_FALSE(hasPngExtension("x.png.bmp"));
+}
+
+// -o's name decides unless --to does; -d keeps each input's format unless
+// --to gives one, and then its extension too.
+TEST(OutputPlan, TheFormatOfEachOutput) {
+    struct Case {
+        std::vector<std::string> inputs;
+        std::string outputFile;  // or -d when empty
+        FormatChoice to;
+        JobFormat format;
+        std::string outputName;
+    } cases[] = {
+        {{"in.bmp"}, "out.png", FORMAT_UNSET, JOB_PNG, "out.png"},
+        {{"in.png"}, "out.PNG", FORMAT_UNSET, JOB_PNG, "out.PNG"},
+        {{"in.png"}, "out.bmp", FORMAT_UNSET, JOB_BMP, "out.bmp"},
+        {{"in.png"}, "out", FORMAT_UNSET, JOB_BMP, "out"},
+        {{"in.png"}, "out.bmp", FORMAT_PNG, JOB_PNG, "out.bmp"},
+        {{"in.bmp"}, "out.png", FORMAT_BMP, JOB_BMP, "out.png"},
+        {{"x/in.png"}, "", FORMAT_UNSET, JOB_LIKE_INPUT, "in.png"},
+        {{"x/in.bmp"}, "", FORMAT_PNG, JOB_PNG, "in.png"},
+        {{"x/in.png"}, "", FORMAT_BMP, JOB_BMP, "in.bmp"},
+        {{"x/in"}, "", FORMAT_PNG, JOB_PNG, "in.png"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.inputs[0] + " -> " + c.outputName);
+        CliOptions options = toFolder(c.inputs, c.outputFile.empty() ? dir.path() : "");
+        options.outputFile = c.outputFile.empty() ? "" : dir.file(c.outputFile);
+        options.format = c.to;
+        const std::vector<FileJob> jobs = planJobs(options);
+        ASSERT_EQ(jobs.size(), 1u);
+        EXPECT_EQ(jobs[0].format, c.format);
+        EXPECT_EQ(fileNameOf(jobs[0].output), c.outputName);
+    }
+}
+
+TEST(OutputPlan, TwoInputsThatTakeOneNameUnderToAreRefused) {
+    TempDir dir;
+    CliOptions options = toFolder({"a/x.bmp", "b/x.png"}, dir.path());
+    options.format = FORMAT_PNG;
+    const std::vector<FileJob> jobs = planJobs(options);
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_TRUE(jobs[0].refusal.empty());
+    EXPECT_NE(jobs[1].refusal.find("already the output of a/x.bmp"), std::string::npos) << jobs[1].refusal;
+}
+
 TEST(OutputPlan, FolderOutputsKeepEachInputsFileName) {
     TempDir dir;
     std::vector<FileJob> jobs = planJobs(toFolder({"x/one.bmp", "two.bmp"}, dir.path()));

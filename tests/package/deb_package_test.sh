@@ -109,7 +109,8 @@ diff <(sed -n '/^Copyright (c) /,$p' "$source_dir/LICENSE" | sed 1d | sed '/./,$
 ! readelf -S "$program" | grep -q '\.debug_info' || fail "the packaged program keeps its debugging information"
 
 # Depends: exactly what dpkg-shlibdeps computes from the packaged binary (so
-# neither empty nor written by hand), which names the C and C++ runtimes.
+# neither empty nor written by hand), which names the C and C++ runtimes,
+# and libpng and zlib, which tonvale-cli reads and writes PNG files with.
 mkdir -p "$work/shlibdeps/debian"
 : >"$work/shlibdeps/debian/control"
 computed=$(cd "$work/shlibdeps" && dpkg-shlibdeps -O "$program" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')

@@ -1,0 +1,46 @@
+#include "cli/png_batch.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+const std::vector<PngSetting>& pngSettings() {
+    static const std::vector<PngSetting> settings = {
+        {"no adjustment", {}, false},
+        {"hue 120", {"--hue", "120"}, true},
+        {"hue 200, saturation -40, value 25", {"--hue", "200", "--saturation", "-40", "--value", "25"}, true},
+        {"value 0", {"--value", "0"}, true},
+    };
+    return settings;
+}
+
+ToolRun convertInto(const std::vector<std::string>& options, const std::vector<std::string>& inputs,
+                    const std::string& folder) {
+    std::vector<std::string> args = options;
+    args.insert(args.end(), {"-d", folder});
+    args.insert(args.end(), inputs.begin(), inputs.end());
+    return runTool(args);
+}
+
+const std::vector<PngBatchRun>& pngBatchRuns() {
+    static const std::vector<PngBatchRun> runs = {
+        {"none", {}},
+        {"hue-120", {"--hue", "120"}},
+        {"mixed", {"--hue", "200", "--saturation", "-40", "--value", "25"}},
+        {"value-0", {"--value", "0"}},
+        {"level-0", {"--png-level", "0", "--hue", "300"}},
+        {"level-9", {"--png-level", "9", "--saturation", "60"}},
+    };
+    return runs;
+}
+
+std::string runPngBatch(const std::vector<std::string>& inputs, const std::string& outputRoot) {
+    for (const PngBatchRun& run : pngBatchRuns()) {
+        const std::string folder = (fs::path(outputRoot) / run.folder).string();
+        fs::create_directories(folder);
+        const ToolRun r = convertInto(run.options, inputs, folder);
+        if (r.exitStatus != 0)
+            return std::string(run.folder) + ": exit status " + std::to_string(r.exitStatus) + "\n" + r.said;
+    }
+    return "";
+}

@@ -1,0 +1,38 @@
+// The settings the PNG process tests convert the table's pictures
+// (support/png_kinds.h) with, and the batch of runs whose PNG outputs the
+// native tool and tonvale-cli.exe must write byte for byte alike: the
+// tests run it on their own system, png_batch_main.cpp on both for
+// win/cli_png_same_bytes.sh, which compares the two.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/tool_run.h"
+
+struct PngSetting {
+    const char* name;
+    std::vector<std::string> options;
+    bool adjusts;  // an adjustment is asked (so grey becomes RGB, a key alpha)
+};
+
+// No adjustment; a turn; a turn with saturation and value; value 0, which
+// asks for an adjustment that shifts nothing.
+const std::vector<PngSetting>& pngSettings();
+
+// The tool run over inputs, each written into folder under its own name
+// (-d), with options before them.
+ToolRun convertInto(const std::vector<std::string>& options, const std::vector<std::string>& inputs,
+                    const std::string& folder);
+
+struct PngBatchRun {
+    const char* folder;  // under the batch's output folder
+    std::vector<std::string> options;
+};
+
+// Each setting at the default zlib level, and levels 0 and 9.
+const std::vector<PngBatchRun>& pngBatchRuns();
+
+// Converts inputs once for each of pngBatchRuns() into outputRoot/FOLDER,
+// made here. "" when every run exited with 0; else what went wrong first.
+std::string runPngBatch(const std::vector<std::string>& inputs, const std::string& outputRoot);
