@@ -1,11 +1,13 @@
 // Writes the fuzzers' starting corpus: one small file of each kind the reader
 // meets, one of each variant of the format it takes, and headers that claim
 // pictures at the limits of the sizes computed from them, built with the
-// same helpers as the tests.
+// same helpers as the tests; and the PNG files of png_seeds.h, for the
+// batch tool's PNG reading.
 // Usage: make_corpus FOLDER
 #include <cstdio>
 #include <string>
 
+#include "png_seeds.h"
 #include "support/bmp_builder.h"
 #include "support/bmp_variants.h"
 #include "support/temp_dir.h"
@@ -127,5 +129,5 @@ int main(int argc, char** argv) {
     for (const BmpVariant& v : BMP_VARIANTS)
         writeBytes(std::string(argv[1]) + "/variant-" + v.name + ".bmp", writeVariant(v));
     writeClaimingFiles(argv[1]);
-    return 0;
+    return writePngSeeds(argv[1]) ? 0 : 1;
 }

@@ -34,7 +34,17 @@ struct StreamSettings {
     uint32_t rle8ChunkBytes; // 0: RLE8_CHUNK_BYTES
     uint32_t flushStepBytes; // flush the output each time this much more is written; 0: only at the end
     const char* holdPath = nullptr;  // or where the writer holds after a first band (writer_hold.h)
+    // A test setting, which the tool never sets, so that a fuzz target's
+    // work stays bounded whatever size a file claims: 0, or the pixels of
+    // rows the reader may read (rows read again included, each counting
+    // at least ROW_WORK_PIXELS) before it stops the picture with
+    // IMG_WORK_CAPPED (PictureStream::convert).
+    uint64_t pixelCap = 0;
 };
+
+// What a row costs beside its pixels (the decoder's and encoder's calls
+// for it), in pixels, as StreamSettings::pixelCap counts it.
+const uint32_t ROW_WORK_PIXELS = 64;
 
 struct BandPlan {
     BandReading reading;

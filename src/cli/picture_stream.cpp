@@ -59,6 +59,8 @@ struct Pipeline {
     BmpRowDecoder rle;        // BAND_READ_RLE8: where the stream stands
                               // (slots.chunk holds its bytes at hand)
     int32_t pngNextRow;       // BAND_READ_PNG: the next row the decoder gives
+    uint64_t pixelCap;        // the test setting's cap, 0 for none
+    uint64_t pixelsRead;      // of rows read so far, against the cap
 
     // Shared under lock, and changed is notified after every change: the
     // fields below, and each slot's state and band. A slot's buffers,
@@ -89,6 +91,17 @@ int32_t endRowOf(const Pipeline& p, int32_t band) {
     return end < heightOf(p) ? end : heightOf(p);
 }
 uint32_t rowsOf(const Pipeline& p, int32_t band) { return static_cast<uint32_t>(endRowOf(p, band) - firstRowOf(p, band)); }
+
+// Counts rows of the picture before the reader reads them, against the
+// test setting's cap (StreamSettings::pixelCap): IMG_WORK_CAPPED once the
+// rows read before reach it. The first rows are always read, however wide.
+int countRowsRead(Pipeline& p, uint32_t rows) {
+    if (p.pixelCap == 0) return IMG_OK;
+    if (p.pixelsRead >= p.pixelCap) return IMG_WORK_CAPPED;
+    const uint32_t width = widthOf(p);
+    p.pixelsRead += static_cast<uint64_t>(rows) * (width > ROW_WORK_PIXELS ? width : ROW_WORK_PIXELS);
+    return IMG_OK;
+}
 
 // The bytes of range, which lie inside the file as it was opened, into dest,
 // and zero in the rest of its count bytes: the padding of a last row that
@@ -166,11 +179,13 @@ int readPngBand(Pipeline& p, Slot& slot, int32_t band) {
     }
     while (p.pngNextRow < first) {
         const int32_t skipped = first - p.pngNextRow < p.plan.bandRows ? first - p.pngNextRow : p.plan.bandRows;
-        const int read = png.readRows(slot.source, static_cast<uint32_t>(skipped), row);
+        int read = countRowsRead(p, static_cast<uint32_t>(skipped));
+        if (read == IMG_OK) read = png.readRows(slot.source, static_cast<uint32_t>(skipped), row);
         if (read != IMG_OK) return read;
         p.pngNextRow += skipped;
     }
-    int read = png.readRows(slot.source, static_cast<uint32_t>(end - first), row);
+    int read = countRowsRead(p, static_cast<uint32_t>(end - first));
+    if (read == IMG_OK) read = png.readRows(slot.source, static_cast<uint32_t>(end - first), row);
     if (read == IMG_OK) p.pngNextRow = end;
     if (read == IMG_OK && end == heightOf(p)) read = png.finish();
     return read;
@@ -179,6 +194,11 @@ int readPngBand(Pipeline& p, Slot& slot, int32_t band) {
 int readBand(Pipeline& p, Slot& slot, int32_t visit) {
     const int32_t band = naturalBand(p, visit);
     const int32_t first = firstRowOf(p, band), end = endRowOf(p, band);
+    // readPngBand counts its own rows, those it reads again among them.
+    if (p.plan.reading != BAND_READ_PNG) {
+        const int counted = countRowsRead(p, rowsOf(p, band));
+        if (counted != IMG_OK) return counted;
+    }
     switch (p.plan.reading) {
     case BAND_READ_DIRECT:
         // The file's rows are the band's 24-bit rows.
@@ -319,6 +339,18 @@ bool waitFor(Pipeline& p, std::unique_lock<std::mutex>& held, Ready ready) {
     return !p.stopping;
 }
 
+// Waits until the writer has written every band read so far, or the
+// pipeline stops: at the test setting's cap, so that the bands before it
+// are written whatever the threads' timing.
+void waitUntilAllWritten(Pipeline& p) {
+    std::unique_lock<std::mutex> held(p.lock);
+    waitFor(p, held, [&] {
+        for (uint32_t i = 0; i < p.slots.count; ++i)
+            if (p.slots.slots[i].state != SLOT_FREE) return false;
+        return true;
+    });
+}
+
 void readAll(Pipeline* p) {
     for (int32_t band = 0; band < p->plan.bands; ++band) {
         Slot& slot = p->slots.of(band);
@@ -328,6 +360,7 @@ void readAll(Pipeline* p) {
             slot.band = band;
         }
         const int result = readBand(*p, slot, band);
+        if (result == IMG_WORK_CAPPED) waitUntilAllWritten(*p);
         finishStep(*p, slot, result, SLOT_READ);
     }
 }
@@ -472,6 +505,8 @@ void setUpPipeline(Pipeline& p, PictureStream& picture, OsFile input, ReplacingF
     if (picture.format == PICTURE_PNG) setUpPixelSource(&p.pixelSource, picture.png.facts);
     p.rle.start(picture.layout, picture.head, picture.fileSize);
     p.pngNextRow = 0;
+    p.pixelCap = settings.pixelCap;
+    p.pixelsRead = 0;
     p.nextConversion = 0;
     p.writtenBytes = 0;
     p.flushedBytes = 0;
@@ -565,7 +600,8 @@ int noteRle8Starts(Pipeline& p, std::vector<BmpRowDecoder::Rle8Position>* starts
     Slot& slot = p.slots.of(0);
     for (int32_t band = 0; band < p.plan.bands; ++band) {
         (*starts)[static_cast<size_t>(band)] = p.rle.rle;
-        const int decoded = decodeRle8Band(p, slot, firstRowOf(p, band), endRowOf(p, band));
+        int decoded = countRowsRead(p, rowsOf(p, band));
+        if (decoded == IMG_OK) decoded = decodeRle8Band(p, slot, firstRowOf(p, band), endRowOf(p, band));
         if (decoded != IMG_OK) return decoded;
     }
     p.rleStarts = starts->data();

@@ -88,6 +88,9 @@ public:
     // when the output cannot be written; for a PNG input also
     // IMG_PNG_DAMAGED and IMG_PNG_CHUNKS_TOO_LARGE, IMG_INTERLACED_TOO_LARGE
     // (INTERLACED_DECODED_BYTES) and, written as BMP, IMG_TOO_LARGE_FOR_BMP.
+    // With settings.pixelCap, IMG_WORK_CAPPED once the reader has read that
+    // many pixels and would read more: the bands read before are written
+    // first, so that a capped conversion does the same work on every run.
     // On failure an existing output is as it was, and outputPartlyWritten
     // says whether bytes already went into a device or FIFO.
     int convert(const char* outputPath, const WriteRules& rules, const Adjustment& adjustment,

@@ -68,3 +68,6 @@ constexpr int IMG_INTERLACED_TOO_LARGE = 5022;
 constexpr int IMG_TOO_LARGE_FOR_BMP = 5023;
 // The PNG's ancillary chunks to copy exceed what the batch tool holds.
 constexpr int IMG_PNG_CHUNKS_TOO_LARGE = 5024;
+// A test setting stopped the conversion at its cap on the rows read
+// (StreamSettings::pixelCap, cli/band_plan.h); never in the tool's own runs.
+constexpr int IMG_WORK_CAPPED = 5025;

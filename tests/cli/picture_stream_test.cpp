@@ -4,6 +4,8 @@
 // RLE8, where the chunks of the stream end.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "cli/picture_stream.h"
 #include "common/result_codes.h"
 #include "image/dib_image.h"
@@ -163,6 +165,97 @@ TEST(PictureStream, DamageInALaterBandLeavesNoOutput) {
         EXPECT_EQ(streamed(dir, input, TURN, {STREAM_MEMORY_BYTES, 2, 1, 0, 1}, &out), IMG_DAMAGED);
         EXPECT_FALSE(fileExists(dir.file("out.bmp")));
     }
+}
+
+// The test setting's cap on the rows read (StreamSettings::pixelCap), on
+// which the PNG fuzz target rests to bound its work: it stops a picture
+// whose rows' pixels, counted as they are read (the RLE8 stream's first
+// reading for a PNG output among them), pass it, before damage further on
+// is met, and leaves no output; a cap that holds the picture changes
+// nothing.
+TEST(PictureStream, TheTestCapStopsTheReaderAndLeavesNoOutput) {
+    Bytes lateDamage = longRle8File(300, 40);
+    lateDamage.resize(lateDamage.size() - 40);  // cut inside the last rows
+    // As wide as a row counts at least, so that the cap is in rows here.
+    const int32_t width = ROW_WORK_PIXELS;
+    const Bytes whole = colourfulBmp24(width, 9);
+    const Bytes narrow = colourfulBmp24(1, 9);
+    struct Case {
+        const char* name;
+        const Bytes& input;
+        PictureFormat format;
+        uint64_t pixelCap;
+        int expected;
+    };
+    const Case cases[] = {
+        {"four rows of nine", whole, PICTURE_BMP, width * 4, IMG_WORK_CAPPED},
+        {"as PNG, four rows of nine", whole, PICTURE_PNG, width * 4, IMG_WORK_CAPPED},
+        {"every row", whole, PICTURE_BMP, width * 9, IMG_OK},
+        {"as PNG, every row", whole, PICTURE_PNG, width * 9, IMG_OK},
+        {"narrow rows, counted at their least", narrow, PICTURE_BMP, ROW_WORK_PIXELS * 4, IMG_WORK_CAPPED},
+        {"before the damage", lateDamage, PICTURE_BMP, 300 * 5, IMG_WORK_CAPPED},
+        {"as PNG, before the damage", lateDamage, PICTURE_PNG, 300 * 5, IMG_WORK_CAPPED},
+        {"beyond the damage", lateDamage, PICTURE_BMP, 300 * 40, IMG_DAMAGED},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(dir.file("in.bmp"), c.input);
+        const char* output = c.format == PICTURE_PNG ? "out.png" : "out.bmp";
+        for (int32_t rows : {1, 3}) {
+            StreamSettings settings = {STREAM_MEMORY_BYTES, 2, rows, 0, 0};
+            Bytes outputs[2];
+            for (uint64_t cap : {uint64_t(0), c.pixelCap}) {
+                settings.pixelCap = cap;
+                PictureStream picture;
+                int result = picture.open(dir.file("in.bmp").c_str());
+                if (result == IMG_OK)
+                    result = picture.convert(dir.file(output).c_str(), REPLACE_ANY, TURN, settings,
+                                             {c.format, PNG_DEFAULT_LEVEL});
+                picture.release();
+                if (cap != 0) {
+                    EXPECT_EQ(result, c.expected);
+                }
+                if (result == IMG_OK) {
+                    outputs[cap != 0] = readBytes(dir.file(output));
+                } else {
+                    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"in.bmp"});
+                }
+                std::remove(dir.file(output).c_str());
+            }
+            if (c.expected == IMG_OK) {
+                EXPECT_EQ(outputs[1], outputs[0]);
+            }
+        }
+    }
+}
+
+// A PNG output takes any height a picture has: libpng's own limit of a
+// million rows is for the files it reads. A picture a row taller, adjusted
+// into a PNG, comes back from it as the BMP of the same rows adjusted.
+TEST(PictureStream, PngOutputsTakeMoreThanAMillionRows) {
+    TempDir dir;
+    const Bytes input = colourfulBmp24(1, 1000001);
+    writeBytes(dir.file("in.bmp"), input);
+    const StreamSettings settings = {STREAM_MEMORY_BYTES, 2, 0, 0, 0};
+    struct Step {
+        const char* from;
+        const char* to;
+        PictureFormat format;
+        const Adjustment& adjustment;
+    };
+    const Step steps[] = {{"in.bmp", "out.png", PICTURE_PNG, TURN},
+                          {"out.png", "back.bmp", PICTURE_BMP, NONE},
+                          {"in.bmp", "out.bmp", PICTURE_BMP, TURN}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.to);
+        PictureStream picture;
+        ASSERT_EQ(picture.open(dir.file(step.from).c_str()), IMG_OK);
+        EXPECT_EQ(picture.convert(dir.file(step.to).c_str(), REPLACE_ANY, step.adjustment, settings, {step.format, 1}),
+                  IMG_OK);
+        picture.release();
+    }
+    EXPECT_EQ(readBytes(dir.file("back.bmp")), readBytes(dir.file("out.bmp")));
 }
 
 }  // namespace
