@@ -114,10 +114,11 @@ int findLargestIndex(Pipeline& p, const uint8_t* held, int* largest) {
 }
 
 // An interlaced PNG decoded whole, and read through its end, into a block
-// of the caller's to free.
+// of the caller's to free. Its size passed shapePng's check against
+// INTERLACED_DECODED_BYTES.
 int readHeldPicture(Pipeline& p, uint8_t** held) {
     PngInput& png = p.picture->png;
-    *held = allocZeroed(png.rowBytes() * png.facts.height);
+    *held = allocZeroed(static_cast<uint32_t>(static_cast<uint64_t>(png.rowBytes()) * png.facts.height));
     if (!*held) return IMG_NO_MEMORY;
     p.held = *held;
     const int read = png.readImage(*held, png.rowBytes());
@@ -125,8 +126,8 @@ int readHeldPicture(Pipeline& p, uint8_t** held) {
 }
 
 // Where each RLE8 band starts in the stream, found by decoding it once
-// through the first slot, for visiting the bands from the top; into a
-// block of the caller's to free.
+// through the first slot, for visiting the bands from the top; into the
+// caller's starts, which the pipeline then points to.
 int noteRle8Starts(Pipeline& p, std::vector<BmpRowDecoder::Rle8Position>* starts) {
     try {
         starts->resize(static_cast<size_t>(p.plan.bands));
