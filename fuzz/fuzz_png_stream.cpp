@@ -1,15 +1,18 @@
 // Fuzz target for the batch tool's conversion of files (cli/picture_stream.h),
 // PNG above all: the input is written to a file in a folder of the
 // target's own, then opened as the tool opens a file (a PNG or a BMP, by
-// its signature) and converted four times, each from a fresh open: to PNG
-// and to BMP, with an adjustment and without, with settings from its last
-// bytes. Nothing may crash, leak or read or write outside a buffer; a
-// failure is one a file can cause, with a reason that fits the picture, and
-// leaves nothing in the folder but the input; a success leaves the output
-// alone beside it, which libpng (a decoder of the target's own,
-// png_readback.h) or the BMP header check reads back at the input's size,
-// holding the input's pixels as that decoder or DibImage sees them: as
-// they are, or each adjusted once, alpha kept.
+// its signature) and converted several times, each from a fresh open: to
+// PNG and to BMP, with an adjustment and without, with settings from its
+// last bytes, into a file, and on POSIX systems also into a FIFO, which
+// can only be written in order (a PNG written as BMP is read again for
+// each band then, an RLE8 BMP written as PNG decoded twice), read by a
+// thread of the target's. Nothing may crash, leak or read or write outside
+// a buffer; a failure is one a file can cause, with a reason that fits the
+// picture, and leaves nothing in the folder but the input (and the FIFO);
+// a success leaves the output alone beside it, which libpng (a decoder of
+// the target's own, png_readback.h) or the BMP header check reads back at
+// the input's size, holding the input's pixels as that decoder or DibImage
+// sees them: as they are, or each adjusted once, alpha kept.
 //
 // The work of one input is bounded, never the inputs explored: every
 // picture, whatever size it claims, is opened and planned, and its first
@@ -35,7 +38,13 @@
 #include <process.h>
 #define processId _getpid
 #else
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <thread>
 #define processId getpid
 #endif
 
@@ -200,10 +209,11 @@ bool isRefusalOfFile(int code) {
 // too wide for them, one larger than the tool holds or a BMP holds, the
 // test cap on a picture whose rows count more than half of it (a palette
 // PNG with indices beyond its PLTE, and an RLE8 BMP written as PNG, are
-// read twice), or
+// read twice; into a stream a PNG written as BMP more often), or
 // damage. Never a failure to write (libpng refusing what the tool asks of
 // it is one), nor memory running out.
-bool fitsThePicture(int code, const InputFacts& in, const FuzzSettings& settings, PictureFormat output) {
+bool fitsThePicture(int code, const InputFacts& in, const FuzzSettings& settings, PictureFormat output,
+                    bool intoStream) {
     switch (code) {
     case IMG_TOO_WIDE:
         return in.width > static_cast<uint32_t>(MAX_STREAM_WIDTH) ||
@@ -211,8 +221,11 @@ bool fitsThePicture(int code, const InputFacts& in, const FuzzSettings& settings
     case IMG_INTERLACED_TOO_LARGE: return in.interlaced && in.pngRowBytes * in.height > INTERLACED_DECODED_BYTES;
     case IMG_TOO_LARGE_FOR_BMP: return output == PICTURE_BMP && bmpFileBytes(in) > 0xFFFFFFFFu;
     case IMG_WORK_CAPPED: {
+        // Into a stream a PNG is read again for each band, of which it
+        // has at most a row each.
         const uint64_t rowWork = in.width > ROW_WORK_PIXELS ? in.width : ROW_WORK_PIXELS;
-        return 2 * rowWork * in.height >= FUZZ_PIXEL_CAP;
+        const uint64_t readings = intoStream ? in.height + 1 : 2;
+        return readings * rowWork * in.height >= FUZZ_PIXEL_CAP;
     }
     case IMG_DAMAGED:
     case IMG_PNG_DAMAGED:
@@ -329,50 +342,131 @@ Pixels adjusted(const Pixels& input, const InputFacts& in) {
     return p;
 }
 
-// One conversion: what it gave, and the output's pixels when it succeeded.
+// One conversion: where it goes, what it gave, and the output's pixels
+// when it succeeded.
 struct Job {
     PictureFormat format;
     bool adjust;
+    bool intoFifo;
     int result;
     Pixels pixels;
 };
 
-const char* outputName(PictureFormat format) { return format == PICTURE_PNG ? "out.png" : "out.bmp"; }
+// The conversions of every input: each format, adjusted and not, into a
+// file; where there are FIFOs, a PNG written as BMP and a BMP written as
+// PNG into one too.
+std::vector<Job> jobsToRun() {
+    std::vector<Job> jobs = {{PICTURE_PNG, true, false, 0, {}}, {PICTURE_PNG, false, false, 0, {}},
+                             {PICTURE_BMP, true, false, 0, {}}, {PICTURE_BMP, false, false, 0, {}}};
+#ifndef _WIN32
+    jobs.push_back({PICTURE_BMP, true, true, 0, {}});
+    jobs.push_back({PICTURE_PNG, false, true, 0, {}});
+#endif
+    return jobs;
+}
+
+const char* outputName(const Job& job) {
+    if (job.intoFifo) return "out.fifo";
+    return job.format == PICTURE_PNG ? "out.png" : "out.bmp";
+}
+
+#ifndef _WIN32
+// A FIFO in the folder, read whole by a thread of its own while a
+// conversion writes into it.
+class FifoReader {
+public:
+    void start(const std::string& path) {
+        fifoPath = path;
+        require(mkfifo(path.c_str(), 0600) == 0);
+        // Open before the conversion, so that it finds a reader.
+        fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+        require(fd >= 0);
+        reader = std::thread([this] { readToTheEnd(); });
+    }
+    // After the conversion: a writer of its own opens and closes the FIFO,
+    // so that the thread sees an end also when the conversion never opened
+    // it; then the bytes read, and the FIFO gone.
+    std::vector<uint8_t> finish() {
+        const int writer = open(fifoPath.c_str(), O_WRONLY | O_NONBLOCK);
+        require(writer >= 0);
+        close(writer);
+        reader.join();
+        close(fd);
+        require(unlink(fifoPath.c_str()) == 0);
+        return bytes;
+    }
+
+private:
+    // Until the writers that came have gone: Linux's poll waits, before
+    // any writer came, and reports the hang-up once the last has gone.
+    void readToTheEnd() {
+        std::vector<uint8_t> chunk(64u << 10);
+        for (;;) {
+            pollfd waiting = {fd, POLLIN, 0};
+            if (poll(&waiting, 1, -1) < 0 && errno == EINTR) continue;
+            const ssize_t got = read(fd, chunk.data(), chunk.size());
+            if (got > 0) {
+                bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
+            } else if (got == 0) {
+                return;
+            } else {
+                require(errno == EAGAIN || errno == EINTR);
+            }
+        }
+    }
+
+    std::string fifoPath;
+    int fd = -1;
+    std::thread reader;
+    std::vector<uint8_t> bytes;
+};
+#endif
 
 // Opens the input afresh and converts it; checks what it leaves in the
 // folder. The open's result in *opened, and facts once it opened.
 void convertOnce(Job& job, const FuzzSettings& settings, int* opened, InputFacts* facts) {
-    const std::string input = pathIn("in"), output = pathIn(outputName(job.format));
+    const std::string input = pathIn("in"), output = pathIn(outputName(job));
+#ifndef _WIN32
+    FifoReader fifo;
+    if (job.intoFifo) fifo.start(output);
+#endif
     PictureStream picture;
     *opened = picture.open(input.c_str());
     job.result = *opened;
     if (*opened == IMG_OK) {
         *facts = factsOf(picture);
         const Adjustment none = {};
-        const WriteRules rules = {true, false};
+        const WriteRules rules = {true, job.intoFifo};
         job.result = picture.convert(output.c_str(), rules, job.adjust ? ADJUSTED : none,
                                      settingsFor(settings, facts->height), {job.format, settings.pngLevel});
-        require(!picture.outputPartlyWritten);
+        // What went into a FIFO before a failure stays there.
+        require(!picture.outputPartlyWritten || (job.intoFifo && job.result != IMG_OK));
     }
     picture.release();
     const std::vector<std::string> names = namesInFolder();
-    if (job.result != IMG_OK) {
+    std::vector<uint8_t> written;
+    if (job.intoFifo) {
+        require(names.size() == 2 && names[0] == "in" && names[1] == outputName(job));
+#ifndef _WIN32
+        written = fifo.finish();
+#endif
+    } else if (job.result != IMG_OK) {
         require(names == std::vector<std::string>{"in"});
-        return;
+    } else {
+        require(names.size() == 2 && names[0] == "in" && names[1] == outputName(job));
+        written = readFileWhole(output);
+        require(fs::remove(output));
     }
-    require(names.size() == 2 && names[0] == "in" && names[1] == outputName(job.format));
-    const std::vector<uint8_t> file = readFileWhole(output);
-    job.pixels = job.format == PICTURE_PNG ? pngOutputPixels(file, *facts) : bmpOutputPixels(file, *facts);
-    require(fs::remove(output));
+    if (job.result == IMG_OK)
+        job.pixels = job.format == PICTURE_PNG ? pngOutputPixels(written, *facts) : bmpOutputPixels(written, *facts);
 }
 
 // The outputs against the input's pixels: as they are, or adjusted, alpha
 // kept in a PNG (a BMP has none).
-void compareWithInput(const Job jobs[], size_t count, const uint8_t* data, size_t size, const InputFacts& in) {
+void compareWithInput(const std::vector<Job>& jobs, const uint8_t* data, size_t size, const InputFacts& in) {
     const Pixels input = inputPixels(data, size, in);
     const Pixels shifted = adjusted(input, in);
-    for (size_t i = 0; i < count; ++i) {
-        const Job& job = jobs[i];
+    for (const Job& job : jobs) {
         if (job.result != IMG_OK) continue;
         require(job.pixels.rgb == (job.adjust ? shifted.rgb : input.rgb));
         if (job.format == PICTURE_PNG) require(job.pixels.alpha == input.alpha);
@@ -385,13 +479,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 24)) return 0;  // libFuzzer's inputs are far smaller: a guard for the replay alone
     writeFile(pathIn("in"), data, size);
     const FuzzSettings settings = settingsFromTail(data, size);
-    Job jobs[] = {{PICTURE_PNG, true, 0, {}}, {PICTURE_PNG, false, 0, {}}, {PICTURE_BMP, true, 0, {}},
-                  {PICTURE_BMP, false, 0, {}}};
-    const size_t count = sizeof jobs / sizeof jobs[0];
+    std::vector<Job> jobs = jobsToRun();
     int firstOpen = IMG_OK;
     InputFacts facts = {};
     bool anySucceeded = false;
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < jobs.size(); ++i) {
         int opened = IMG_OK;
         convertOnce(jobs[i], settings, &opened, &facts);
         // The same file opens the same way every time.
@@ -401,13 +493,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             require(isRefusalOfFile(opened));
             return 0;  // every try would open it the same way
         }
-        require(jobs[i].result == IMG_OK || fitsThePicture(jobs[i].result, facts, settings, jobs[i].format));
+        require(jobs[i].result == IMG_OK ||
+                fitsThePicture(jobs[i].result, facts, settings, jobs[i].format, jobs[i].intoFifo));
         anySucceeded = anySucceeded || jobs[i].result == IMG_OK;
     }
     if (!anySucceeded) return 0;
     // Where one conversion succeeded, the file holds what it claims; the
     // others may fail only for their own reasons.
     for (const Job& job : jobs) require(job.result == IMG_OK || dependsOnConversion(job.result));
-    compareWithInput(jobs, count, data, size, facts);
+    compareWithInput(jobs, data, size, facts);
     return 0;
 }

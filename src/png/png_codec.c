@@ -178,11 +178,15 @@ static void readFacts(PngDecoder* decoder, PngFacts* facts) {
             facts->alphaEntries = entries;
             memcpy(facts->paletteAlpha, alpha, (size_t)entries);
         } else if (key) {
+            /* The key's bits at the depth, as libpng's expansion reads it
+               (and its writer takes no other): bits above them, which a
+               valid file has not, are left out. */
+            const uint16_t depthBits = (uint16_t)((1u << facts->bitDepth) - 1);
             facts->hasKey = 1;
-            facts->keyGrey = key->gray;
-            facts->keyRed = key->red;
-            facts->keyGreen = key->green;
-            facts->keyBlue = key->blue;
+            facts->keyGrey = key->gray & depthBits;
+            facts->keyRed = key->red & depthBits;
+            facts->keyGreen = key->green & depthBits;
+            facts->keyBlue = key->blue & depthBits;
         }
     }
 }

@@ -67,8 +67,8 @@ typedef struct PngFacts {
     uint8_t palette[256 * 3];  /* red, green, blue */
     int alphaEntries;          /* tRNS of a palette picture */
     uint8_t paletteAlpha[256]; /* 255 beyond alphaEntries */
-    int hasKey;                /* tRNS of a grey or RGB picture: the transparent colour */
-    uint16_t keyGrey, keyRed, keyGreen, keyBlue;
+    int hasKey;                /* tRNS of a grey or RGB picture: the transparent colour, */
+    uint16_t keyGrey, keyRed, keyGreen, keyBlue;  /* its bits at the depth, as libpng reads it */
 } PngFacts;
 
 typedef struct PngLimits {

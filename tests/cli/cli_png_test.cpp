@@ -985,3 +985,84 @@ TEST(CliPng, PicturesOfManyBandsInEitherDirection) {
         EXPECT_EQ(bmpWritten({}, dir.file("rle8.png"), dir.file("rle8-back.bmp")), rle8);
     }
 }
+
+namespace {
+
+// A tRNS colour whose values have bits above the picture's depth, which a
+// valid file has not: libpng warns and reads the key's bits at the depth
+// (its expansion masks the key so), and its writer takes no other key.
+struct HighKeyCase {
+    const char* name;
+    int colourType;
+    int bitDepth;
+    Bytes key;         // in range, as libpng writes it
+    uint8_t highBits;  // then set in each value's high byte
+};
+
+const HighKeyCase HIGH_KEY_CASES[] = {
+    {"grey, 2 bits", COLOUR_GREY, 2, {1}, 0x01},
+    {"grey, 8 bits", COLOUR_GREY, 8, {77}, 0x02},
+    {"RGB, 8 bits", COLOUR_RGB, 8, {200, 30, 90}, 0x01},
+};
+
+// A 5 × 3 picture of samples through the depth, the key every fourth pixel.
+PngPicture keyedPicture(const HighKeyCase& c) {
+    PngPicture p;
+    p.width = 5;
+    p.height = 3;
+    p.colourType = c.colourType;
+    p.bitDepth = c.bitDepth;
+    p.key = c.key;
+    const uint32_t values = 1u << c.bitDepth;
+    for (uint32_t i = 0; i < p.width * p.height; ++i) {
+        for (size_t k = 0; k < c.key.size(); ++k)
+            p.samples.push_back(i % 4 == 1 ? c.key[k] : static_cast<uint8_t>((i * 37 + k * 11) % values));
+    }
+    return p;
+}
+
+// file with highBits in the high byte of each tRNS value.
+Bytes withHighKeyBits(Bytes file, uint8_t highBits) {
+    for (const PngChunkSpan& span : walkChunks(file).spans) {
+        if (span.name != "tRNS") continue;
+        for (uint32_t at = 0; at < span.length; at += 2) file[span.offset + 8 + at] = highBits;
+        refreshCrc(file, span);
+    }
+    return file;
+}
+
+}  // namespace
+
+// The tool reads such a key as libpng does: written as PNG without an
+// adjustment the picture keeps the key's bits at the depth (libpng's
+// writer would drop the whole key), and with one its alpha is 0 exactly
+// where the input's colour is that key, as a reader of the input sees it.
+TEST(CliPng, AKeysBitsAboveTheDepthAreLeftOutAsLibpngLeavesThem) {
+    TempDir dir;
+    for (const HighKeyCase& c : HIGH_KEY_CASES) {
+        SCOPED_TRACE(c.name);
+        const PngPicture picture = keyedPicture(c);
+        writeBytes(dir.file("in.png"), withHighKeyBits(writePng(picture), c.highBits));
+        const PngRead input = readPng(readBytes(dir.file("in.png")));
+        ASSERT_TRUE(input.ok) << input.error;
+        EXPECT_NE(input.warnings, "");  // libpng's words on the key
+
+        const ToolRun keep = runTool({dir.file("in.png"), "-f", "-o", dir.file("kept.png")});
+        EXPECT_EQ(keep.exitStatus, 0) << keep.said;
+        const PngRead kept = readPng(readBytes(dir.file("kept.png")));
+        ASSERT_TRUE(kept.ok) << kept.error;
+        EXPECT_EQ(kept.picture.colourType, c.colourType);
+        EXPECT_EQ(kept.picture.key, c.key);
+
+        const ToolRun adjust = runTool({"--hue", "90", dir.file("in.png"), "-f", "-o", dir.file("adjusted.png")});
+        EXPECT_EQ(adjust.exitStatus, 0) << adjust.said;
+        const PngRead adjusted = readPng(readBytes(dir.file("adjusted.png")));
+        ASSERT_TRUE(adjusted.ok) << adjusted.error;
+        ASSERT_EQ(adjusted.picture.colourType, COLOUR_RGBA);
+        const size_t channels = c.key.size();
+        for (size_t i = 0; i < picture.width * picture.height; ++i) {
+            const bool isKey = std::equal(c.key.begin(), c.key.end(), picture.samples.begin() + i * channels);
+            EXPECT_EQ(adjusted.picture.samples[4 * i + 3], isKey ? 0 : 255) << "pixel " << i;
+        }
+    }
+}
