@@ -33,12 +33,8 @@ cli=$build/bin/tonvale-cli
 [ -x "$cli" ] && [ -x "$build/bin/tonvale-bench" ] || { echo "build $build first" >&2; exit 1; }
 "$root/scripts/install-deps" time  # /usr/bin/time -v gives the peak memory
 
-work=$(mktemp -d "$build/cli-whole-process.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-file_system=$(stat -f -c %T "$work")
-case $file_system in
-    tmpfs | ramfs) echo "$work is on $file_system, where a flush costs nothing: use a build tree on a disk" >&2; exit 1 ;;
-esac
+source "$root/bench/disk_work_folder.sh"
+disk_work_folder "$build" cli-whole-process
 
 width=4000 height=3000
 "$build/bin/tonvale-bench" --write-picture "$work/in.bmp" $width $height
