@@ -46,6 +46,7 @@ int readSourceRows(Pipeline& p, Slot& slot, int32_t first, int32_t end) {
     slot.sourceBytes = range.count;
     return readResultCode(readFileAt(p.input, range.offset, slot.source, range.count));
 }
+
 }  // namespace
 
 // Decodes the RLE8 stream into the band, reading chunks as it needs them.
@@ -71,6 +72,7 @@ int decodeRle8Band(Pipeline& p, Slot& slot, int32_t first, int32_t end) {
         refilledAt = at;
     }
 }
+
 namespace {
 
 // An RLE8 band visited out of the stream's order starts where the stream
@@ -83,6 +85,7 @@ int decodeRle8BandAnywhere(Pipeline& p, Slot& slot, int32_t band) {
     }
     return decodeRle8Band(p, slot, firstRowOf(p, band), endRowOf(p, band));
 }
+
 }  // namespace
 
 // The PNG's rows of the band into the slot's source. The decoder only goes
@@ -132,6 +135,7 @@ int readBand(Pipeline& p, Slot& slot, int32_t visit) {
     }
     return IMG_DAMAGED;
 }
+
 namespace {
 
 void adjustRow(Pipeline& p, uint8_t* bgr) {
@@ -178,12 +182,14 @@ int convertPngBand(Pipeline& p, Slot& slot, int32_t band) {
     }
     return IMG_OK;
 }
+
 }  // namespace
 
 int convertBand(Pipeline& p, Slot& slot, int32_t visit) {
     const int32_t band = naturalBand(p, visit);
     return pngInput(p) ? convertPngBand(p, slot, band) : convertBmpBand(p, slot, band);
 }
+
 namespace {
 
 // Bytes of the band's rows in a BMP output.
@@ -212,6 +218,7 @@ int writePngBand(Pipeline& p, const Slot& slot, int32_t band, uint32_t* written)
     *written = static_cast<uint32_t>(p.png->written() - before);
     return result;
 }
+
 }  // namespace
 
 int writeBand(Pipeline& p, const Slot& slot, int32_t visit, uint32_t* written) {
