@@ -3,18 +3,19 @@
 # rows it writes again (the floor) and tonvale-cli's PNG to PNG conversion
 # without an adjustment must be the same bytes, so that the floor does the
 # tool's encoding at the tool's settings and nothing less; it refuses what
-# it cannot convert with exit status 1 and leaves no output. Under an
-# emulator (Wine in the Windows tree) the programs get Windows paths.
+# it cannot convert with exit status 1 and leaves no output. The programs
+# run under the tree's emulator, if any (Wine in the Windows tree, qemu in
+# the arm64 one), and get Windows paths where PATHS says windows.
 #
-#   png_floor_test.sh PATH/tonvale-png-floor PATH/tonvale-cli [EMULATOR...]
+#   png_floor_test.sh windows|posix PATH/tonvale-png-floor PATH/tonvale-cli [EMULATOR...]
 set -euo pipefail
-floor=$1 cli=$2
-shift 2
+paths=$1 floor=$2 cli=$3
+shift 3
 emulator=("$@")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-program_path() { if [ ${#emulator[@]} -gt 0 ]; then echo "Z:${1//\//\\}"; else echo "$1"; fi; }
+program_path() { if [ "$paths" = windows ]; then echo "Z:${1//\//\\}"; else echo "$1"; fi; }
 run() { "${emulator[@]}" "$@" </dev/null; }
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
