@@ -33,12 +33,8 @@ cli=$build/bin/tonvale-cli
 [ -x "$cli" ] && [ -x "$build/bin/tonvale-bench" ] || { echo "build $build first" >&2; exit 1; }
 "$root/scripts/install-deps" time  # /usr/bin/time -v gives the peak memory
 
-work=$(mktemp -d "$build/cli-whole-process.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-file_system=$(stat -f -c %T "$work")
-case $file_system in
-    tmpfs | ramfs) echo "$work is on $file_system, where a flush costs nothing: use a build tree on a disk" >&2; exit 1 ;;
-esac
+source "$root/bench/whole_process_common.sh"
+disk_work_folder "$build" cli-whole-process
 
 width=4000 height=3000
 "$build/bin/tonvale-bench" --write-picture "$work/in.bmp" $width $height
@@ -48,15 +44,6 @@ megapixels=$(awk "BEGIN { print $width * $height / 1e6 }")
 shifts=(--hue 17 --saturation 35 --value -42)
 processors=$(taskset -pc $$ | sed 's/.*: //')
 first=${processors%%[-,]*}
-
-# One run of COMMAND...: wall microseconds and peak resident kilobytes.
-one_run() {
-    local start end
-    start=$(date +%s%N)
-    /usr/bin/time -v -o "$work/time.txt" "$@"
-    end=$(date +%s%N)
-    echo "$(( (end - start) / 1000 )) $(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")"
-}
 
 # The warm-up, then RUNS runs of COMMAND... into FILE, fastest first.
 timed_runs() {  # timed_runs FILE COMMAND...

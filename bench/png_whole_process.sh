@@ -42,12 +42,8 @@ floor=$build/bin/tonvale-png-floor
 [ -x "$cli" ] && [ -x "$floor" ] || { echo "build $build first" >&2; exit 1; }
 "$root/scripts/install-deps" time  # /usr/bin/time -v gives the peak memory
 
-work=$(mktemp -d "$build/png-whole-process.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-file_system=$(stat -f -c %T "$work")
-case $file_system in
-    tmpfs | ramfs) echo "$work is on $file_system, where a flush costs nothing: use a build tree on a disk" >&2; exit 1 ;;
-esac
+source "$root/bench/whole_process_common.sh"
+disk_work_folder "$build" png-whole-process
 
 width=4000 height=3000
 "$floor" --write-picture "$work/in.png" $width $height photo
@@ -56,15 +52,6 @@ megapixels=$(awk "BEGIN { print $width * $height / 1e6 }")
 shifts=(--hue 40 --saturation 10)
 processors=$(taskset -pc $$ | sed 's/.*: //')
 first=${processors%%[-,]*}
-
-# One run of COMMAND...: wall microseconds and peak resident kilobytes.
-one_run() {
-    local start end
-    start=$(date +%s%N)
-    /usr/bin/time -v -o "$work/time.txt" "$@"
-    end=$(date +%s%N)
-    echo "$(( (end - start) / 1000 )) $(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")"
-}
 
 # The cases, by name: the floor and the tool on the first processor, the
 # tool on all, and the floor of the tool's output. A warm-up round runs

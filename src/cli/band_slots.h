@@ -1,7 +1,7 @@
 // The buffers of one picture's bands in flight, as a plan asks for them:
 // each slot's file rows and 24-bit rows, and the one chunk of an RLE8
 // stream. The slots' other fields are the pipeline's record of where each
-// band stands (picture_stream.cpp).
+// band stands (band_pipeline.h).
 //
 //   BandSlots slots;
 //   if (!slots.allocate(plan)) ...;  // still release

@@ -5,8 +5,8 @@
 
 #include "cli/cli_platform.h"
 #include "cli/load_failure.h"
-#include "cli/png_failure.h"
 #include "cli/picture_stream.h"
+#include "cli/png_failure.h"
 #include "cli/write_failure.h"
 #include "cli/writer_hold.h"
 #include "common/os_output.h"

@@ -91,21 +91,19 @@ int ReplacingFile::createNamedTemporary() {
     return IMG_FILE_ERROR;
 }
 
+// A file's bytes go at the end of what was written (writeAt's parts
+// included), the same on every system, whatever the file's position.
 bool ReplacingFile::write(const uint8_t* data, uint32_t size) {
-    if (kind == KIND_NONE || failed) return false;
-    if (!writeFile(file, data, size)) {
-        failed = true;
-        return false;
-    }
     if (kind == KIND_STREAM) {
+        if (failed || !writeFile(file, data, size)) {
+            failed = true;
+            return false;
+        }
         streamWritten = true;
         written += size;
         return true;
     }
-    // The data starts on its way to the disk while the caller makes more.
-    startWriteBack(file, written, size);
-    written += size;
-    return true;
+    return writeAt(written, data, size);
 }
 
 bool ReplacingFile::writeAt(uint64_t offset, const uint8_t* data, uint32_t size) {
@@ -115,6 +113,7 @@ bool ReplacingFile::writeAt(uint64_t offset, const uint8_t* data, uint32_t size)
         failed = true;
         return false;
     }
+    // The data starts on its way to the disk while the caller makes more.
     startWriteBack(file, offset, size);
     if (offset + size > written) written = offset + size;
     return true;

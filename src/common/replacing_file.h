@@ -50,8 +50,9 @@ public:
     int begin(const char* target, const WriteRules& rules);
     bool write(const uint8_t* data, uint32_t size);
     // Writes size bytes at offset of the file being made, for a writer
-    // that makes a file's parts out of order. Into a stream only at the
-    // offset where it stands, since a stream cannot go back: false else.
+    // that makes a file's parts out of order; write goes on after the
+    // furthest part. Into a stream only at the offset where it stands,
+    // since a stream cannot go back: false else.
     bool writeAt(uint64_t offset, const uint8_t* data, uint32_t size);
     // True once begin opened a device or FIFO to write into.
     bool isStream() const { return kind == KIND_STREAM; }

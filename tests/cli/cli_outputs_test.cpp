@@ -712,6 +712,11 @@ TEST(CliOutputs, AReplacedOutputKeepsItsPermissionsAndOwnerAndANewOneFollowsTheU
     const std::string reachablePreload = reachable.file(fs::path(TONVALE_NO_UNNAMED_FILES_PRELOAD).filename().string());
     fs::copy_file(CLI_PATH, reachableCli);
     fs::copy_file(TONVALE_NO_UNNAMED_FILES_PRELOAD, reachablePreload);
+    // Whatever umask built them, nobody may run the copies.
+    const fs::perms runnable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(reachableCli, runnable);
+    fs::permissions(reachablePreload, runnable);
     bool skipped = false;
     for (Temporaries kind : BOTH_TEMPORARIES) {
         for (const Row& row : rows) {

@@ -813,32 +813,47 @@ TEST(CliPng, FilesItCannotTakeAreRefusedWithTheirCause) {
 // larger than it holds: each is written with all of them, byte for byte,
 // or refused with its cause and no output; never written with some lost.
 TEST(CliPng, KeptChunksAreCopiedAllOrTheFileIsRefused) {
-    PngPicture many = kindNamed("rgb8"), large = kindNamed("rgb8");
-    for (int i = 0; i < 1500; ++i) {
-        const std::string keyword = "Key" + std::to_string(i);
-        Bytes data(keyword.begin(), keyword.end());
-        data.insert(data.end(), {0, uint8_t('a' + i % 26)});
-        many.chunks.push_back({"tEXt", data, i % 2 ? PLACE_AFTER_IDAT : PLACE_BEFORE_PLTE});
-    }
+    const auto withTexts = [](int count) {
+        PngPicture picture = kindNamed("rgb8");
+        for (int i = 0; i < count; ++i) {
+            const std::string keyword = "Key" + std::to_string(i);
+            Bytes data(keyword.begin(), keyword.end());
+            data.insert(data.end(), {0, uint8_t('a' + i % 26)});
+            picture.chunks.push_back({"tEXt", data, i % 2 ? PLACE_AFTER_IDAT : PLACE_BEFORE_PLTE});
+        }
+        return picture;
+    };
+    PngPicture large = kindNamed("rgb8");
     Bytes words = {'B', 'i', 'g', 0};
     words.resize(words.size() + (17u << 20), 'w');
     large.chunks.push_back({"tEXt", words, PLACE_AFTER_IDAT});
-    for (const PngPicture* picture : {&many, &large}) {
-        SCOPED_TRACE(picture == &many ? "1500 chunks" : "a chunk of 17 MiB");
+    const std::string tooMany = "its chunks to copy (colour profile, Exif, text) exceed 16 MiB or 1000 chunks";
+    struct Case {
+        const char* name;
+        PngPicture picture;
+        bool written;
+    } cases[] = {
+        {"1000 chunks", withTexts(1000), true},
+        {"1001 chunks", withTexts(1001), false},
+        {"a chunk of 17 MiB", large, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         TempDir dir;
-        const Bytes input = writePng(*picture);
+        const Bytes input = writePng(c.picture);
         ASSERT_FALSE(input.empty());
         writeBytes(dir.file("in.png"), input);
         const ToolRun r = runTool({"--hue", "30", dir.file("in.png"), "-o", dir.file("out.png")});
-        if (r.exitStatus == 0) {
+        if (c.written) {
+            EXPECT_EQ(r.exitStatus, 0) << r.said;
             EXPECT_EQ(r.said, "");
             const PngRead out = readPng(readBytes(dir.file("out.png")));
             ASSERT_TRUE(out.ok) << out.error;
-            EXPECT_EQ(out.picture.chunks.size(), picture->chunks.size());
+            EXPECT_EQ(out.picture.chunks.size(), c.picture.chunks.size());
             EXPECT_TRUE(out.picture.chunks == keptChunksOf(input));
         } else {
             EXPECT_EQ(r.exitStatus, 1) << r.said;
-            EXPECT_NE(causeFor(r.said, dir.file("in.png")), "") << r.said;
+            EXPECT_EQ(causeFor(r.said, dir.file("in.png")), tooMany) << r.said;
             EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"in.png"});
         }
     }

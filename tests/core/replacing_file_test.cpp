@@ -94,3 +94,20 @@ TEST(ReplacingFile, AFolderWithoutRoomForATemporaryNameIsRefused) {
         EXPECT_EQ(fileExists(target), fits);
     }
 }
+
+// A writer that makes a file's parts out of order: each part lands at its
+// offset, whatever was written before, and the file is as long as its
+// furthest part; mixed with plain writes, which go on from the end.
+TEST(ReplacingFile, PartsWrittenAtTheirOffsetsMakeTheWholeFile) {
+    TempDir dir;
+    const std::string target = dir.file("out.bin");
+    ReplacingFile out;
+    ASSERT_EQ(out.begin(target.c_str(), REPLACE), IMG_OK);
+    const Bytes end = {'e', 'n', 'd'}, middle = {'m', 'i', 'd'}, start = {'s', 't', 'a', 'r', 't', '-'};
+    EXPECT_TRUE(out.writeAt(9, end.data(), 3));
+    EXPECT_TRUE(out.writeAt(6, middle.data(), 3));
+    EXPECT_TRUE(out.writeAt(0, start.data(), 6));
+    EXPECT_TRUE(out.write(NEW.data(), 3));
+    ASSERT_EQ(out.commit(), IMG_OK);
+    EXPECT_EQ(readBytes(target), (Bytes{'s', 't', 'a', 'r', 't', '-', 'm', 'i', 'd', 'e', 'n', 'd', 'n', 'e', 'w'}));
+}

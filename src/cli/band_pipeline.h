@@ -1,0 +1,110 @@
+// One picture's way through the batch tool's threads, band by band
+// (picture_stream.h): the record the reader, the conversion threads, the
+// writer and the flusher share, the steps each takes with a band
+// (band_steps.cpp) and the threads that take them (band_pipeline.cpp).
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+#include "cli/band_plan.h"
+#include "cli/band_slots.h"
+#include "cli/picture_stream.h"
+#include "colour/rgb_shift_table.h"
+#include "common/replacing_file.h"
+#include "image/bmp_rows.h"
+#include "png/png_output.h"
+#include "png/png_pixels.h"
+
+// One picture's way through the reader (this thread), the conversion
+// threads, the writer and the flusher.
+struct Pipeline {
+    // Set before the threads start and only read while they run, so read
+    // without the lock; the threads are joined before anything here changes.
+    PictureStream* picture;
+    OsFile input;             // read at offsets, from any thread
+    BandPlan plan;
+    bool adjust;
+    RgbShiftTable shiftTable; // set up while adjust is on
+    ReplacingFile* out;       // written by the writer alone, flushed by the flusher
+    uint32_t flushStep;       // 0: the output is flushed only when committed
+    const char* holdPath;     // null, or where the writer holds after the first band
+    BandSlots slots;          // allocated before, released after; what a slot holds is below
+    // Bands are cut in the input's own order of rows (a BMP's from the
+    // bottom, a PNG's from the top) and visited in it, or from the other
+    // end. Within a band, the rows the writer takes are in the output's order.
+    PictureFormat output;
+    bool reverseRows;         // the input's order of rows is not the output's
+    bool reverseVisit;        // bands are visited from the input's last one
+    uint32_t width;           // of the picture, whatever its format
+    int32_t height;
+    uint32_t sourceRow;       // a PNG's row as the decoder gives it (the decoder itself
+                              // is the reader's: it starts again beside the other threads)
+    uint32_t pixelRow;        // bytes of a row of slot pixels
+    PngPixelSource pixelSource;  // a PNG input's samples as pixels
+    uint32_t outChannels;     // a PNG output's samples a pixel; 0: the input's rows as read
+    const uint8_t* held;      // BAND_READ_HELD: the whole decoded picture
+    PngOutput* png;           // a PNG output, written by the writer alone
+    BmpRowDecoder::Rle8Position* rleStarts;  // where each RLE8 band starts, when visited backwards
+
+    // The reader's own: only the thread that reads uses them.
+    BmpRowDecoder rle;        // BAND_READ_RLE8: where the stream stands
+                              // (slots.chunk holds its bytes at hand)
+    int32_t pngNextRow;       // BAND_READ_PNG: the next row the decoder gives
+    uint64_t pixelCap;        // the test setting's cap, 0 for none
+    uint64_t pixelsRead;      // of rows read so far, against the cap
+
+    // Shared under lock, and changed is notified after every change: the
+    // fields below, and each slot's state and band. A slot's buffers,
+    // offsets and bytes belong to the one thread whose step its state names
+    // (the reader from free until read, one conversion thread while
+    // converting, the writer from converted until free), and pass to the
+    // next with the state, under the lock.
+    std::mutex lock;
+    std::condition_variable changed;
+    int32_t nextConversion;   // the next band a conversion thread takes
+    uint64_t writtenBytes;    // of the output, by the writer
+    uint64_t flushedBytes;    // of the output, known to be on the medium
+    bool writerDone;          // the writer wrote its last band, or left
+    int failure;              // IMG_OK while all goes well
+    bool stopping;            // every thread leaves at its next wait
+};
+
+inline const BmpLayout& layoutOf(const Pipeline& p) { return p.picture->layout; }
+inline bool pngInput(const Pipeline& p) { return p.picture->format == PICTURE_PNG; }
+inline int32_t heightOf(const Pipeline& p) { return p.height; }
+inline uint32_t widthOf(const Pipeline& p) { return p.width; }
+// The band of the input's order that the visit'th band visited is.
+inline int32_t naturalBand(const Pipeline& p, int32_t visit) { return p.reverseVisit ? p.plan.bands - 1 - visit : visit; }
+// The rows of a band of the input's order, counted in that order.
+inline int32_t firstRowOf(const Pipeline& p, int32_t band) { return band * p.plan.bandRows; }
+inline int32_t endRowOf(const Pipeline& p, int32_t band) {
+    const int32_t end = firstRowOf(p, band) + p.plan.bandRows;
+    return end < heightOf(p) ? end : heightOf(p);
+}
+inline uint32_t rowsOf(const Pipeline& p, int32_t band) { return static_cast<uint32_t>(endRowOf(p, band) - firstRowOf(p, band)); }
+
+// The steps with the band visited visit'th, in band_steps.cpp: IMG_OK or
+// the failure that stops the picture. writeBand says in written how many
+// bytes of the output it wrote.
+int readBand(Pipeline& p, Slot& slot, int32_t visit);
+int convertBand(Pipeline& p, Slot& slot, int32_t visit);
+int writeBand(Pipeline& p, const Slot& slot, int32_t visit, uint32_t* written);
+// The steps of a band of the input's order that are also taken before the
+// pipeline runs: a PNG's band read through the decoder (which starts the
+// file again for a band above where it stands), an RLE8 band decoded from
+// where the stream stands.
+int readPngBand(Pipeline& p, Slot& slot, int32_t band);
+int decodeRle8Band(Pipeline& p, Slot& slot, int32_t first, int32_t end);
+// Counts rows of the picture before the reader reads them, against the
+// test setting's cap (StreamSettings::pixelCap): IMG_WORK_CAPPED once the
+// rows read before reach it.
+int countRowsRead(Pipeline& p, uint32_t rows);
+// A BMP output's headers before the bands and its trailer after them.
+int writeBmpHeaders(Pipeline& p);
+int writeBmpTrailer(Pipeline& p);
+
+// Runs every band through the threads, in band_pipeline.cpp; the result in
+// p.failure.
+void runPipeline(Pipeline& p);
