@@ -1,6 +1,8 @@
 // Fuzz target for the batch tool's conversion of files (cli/picture_stream.h),
 // PNG above all: the input is written to a file in a folder of the
-// target's own, then opened as the tool opens a file (a PNG or a BMP, by
+// target's own (a PNG's chunk CRCs made good first where its last bytes
+// ask, so that a mutation inside a chunk reaches libpng's reading of it),
+// then opened as the tool opens a file (a PNG or a BMP, by
 // its signature) and converted several times, each from a fresh open: to
 // PNG and to BMP, with an adjustment and without, with settings from its
 // last bytes, into a file, and on POSIX systems also into a FIFO, which
@@ -33,6 +35,8 @@
 #include <system_error>
 #include <utility>
 #include <vector>
+
+#include <zlib.h>
 
 #ifdef _WIN32
 #include <process.h>
@@ -121,15 +125,17 @@ std::vector<std::string> namesInFolder() {
     return names;
 }
 
-// The settings from the input's last seven bytes (zero where it is
+// The settings from the input's last eight bytes (zero where it is
 // shorter), fuzz_band_stream's first five among them: 1 to 4 threads,
 // bands of at most 0 (as many rows as memory allows) to 3 rows, memory
 // from 32 MiB down to 16 bytes in uneven steps, the RLE8 chunk as the
-// stream's own (0) or from the least one up to 64 KiB; then zlib's level
-// and a flush after every write or only at the end.
+// stream's own (0) or from the least one up to 64 KiB; then zlib's level,
+// a flush after every write or only at the end, and whether a PNG's CRCs
+// are mended before it is written to the file.
 struct FuzzSettings {
     StreamSettings stream;
     int pngLevel;
+    bool mendCrcs;  // the file as mendedCrcs makes it
 };
 
 FuzzSettings settingsFromTail(const uint8_t* data, size_t size) {
@@ -144,7 +150,31 @@ FuzzSettings settingsFromTail(const uint8_t* data, size_t size) {
     settings.pngLevel = static_cast<int>(byteAt(6) % 10);
     settings.stream.flushStepBytes = byteAt(7) % 2;
     settings.stream.pixelCap = FUZZ_PIXEL_CAP;
+    settings.mendCrcs = byteAt(8) % 2 != 0;
     return settings;
+}
+
+uint32_t bigEndian32(const uint8_t* bytes) {
+    return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
+           static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
+}
+
+// A PNG's chunks each with the CRC of its name and data, as far as their
+// lengths lie within the file: a mutation inside a chunk then reaches the
+// chunk's reading, where a wrong CRC would have libpng refuse the chunk
+// (or drop it) before. Anything else stays as it is.
+std::vector<uint8_t> mendedCrcs(const uint8_t* data, size_t size) {
+    std::vector<uint8_t> file(data, data + size);
+    static const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size < 8 || memcmp(data, SIGNATURE, 8) != 0) return file;
+    for (size_t at = 8; at + 12 <= size;) {
+        const uint32_t length = bigEndian32(&file[at]);
+        if (length > size - at - 12) break;
+        const uint32_t crc = static_cast<uint32_t>(crc32(0, &file[at + 4], 4 + length));
+        for (int i = 0; i < 4; ++i) file[at + 8 + length + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+        at += 12 + static_cast<size_t>(length);
+    }
+    return file;
 }
 
 // The tallest picture cut as the settings ask. An RLE8 BMP written as PNG
@@ -477,8 +507,9 @@ void compareWithInput(const std::vector<Job>& jobs, const uint8_t* data, size_t 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 24)) return 0;  // libFuzzer's inputs are far smaller: a guard for the replay alone
-    writeFile(pathIn("in"), data, size);
     const FuzzSettings settings = settingsFromTail(data, size);
+    const std::vector<uint8_t> file = settings.mendCrcs ? mendedCrcs(data, size) : std::vector<uint8_t>(data, data + size);
+    writeFile(pathIn("in"), file.data(), file.size());
     std::vector<Job> jobs = jobsToRun();
     int firstOpen = IMG_OK;
     InputFacts facts = {};
@@ -501,6 +532,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Where one conversion succeeded, the file holds what it claims; the
     // others may fail only for their own reasons.
     for (const Job& job : jobs) require(job.result == IMG_OK || dependsOnConversion(job.result));
-    compareWithInput(jobs, data, size, facts);
+    compareWithInput(jobs, file.data(), file.size(), facts);
     return 0;
 }
