@@ -10,7 +10,7 @@ namespace {
 // Shared by the workers: the next job to take, and each job's outcome.
 struct WorkQueue {
     const std::vector<const FileJob*>* jobs;
-    const Adjustment* adjustment;
+    const ColourChange* change;
     std::vector<FileOutcome>* outcomes;
     ProgressReport* report;
     bool alone;  // nothing runs beside this worker
@@ -33,7 +33,7 @@ void work(void* shared) {
         const size_t i = queue->next.fetch_add(1);
         if (i >= queue->jobs->size()) return;
         FileOutcome& outcome = (*queue->outcomes)[i];
-        outcome = convertFile(*(*queue->jobs)[i], *queue->adjustment);
+        outcome = convertFile(*(*queue->jobs)[i], *queue->change);
         if (outcome.outOfMemory && !queue->alone) continue;
         reportOutcome(*queue->report, outcome);
     }
@@ -59,11 +59,11 @@ void runWorkers(WorkQueue* queue, unsigned workers) {
 
 // Converts the jobs that carry no refusal one after another on this
 // thread, each alone: for a batch that has no memory for its list of them.
-size_t convertOneByOne(const std::vector<FileJob>& jobs, const Adjustment& adjustment, ProgressReport& report) {
+size_t convertOneByOne(const std::vector<FileJob>& jobs, const ColourChange& change, ProgressReport& report) {
     size_t failures = 0;
     for (const FileJob& job : jobs) {
         if (!job.refusal.empty()) continue;
-        const FileOutcome outcome = convertFile(job, adjustment);
+        const FileOutcome outcome = convertFile(job, change);
         reportOutcome(report, outcome);
         if (!outcome.ok) ++failures;
     }
@@ -72,7 +72,7 @@ size_t convertOneByOne(const std::vector<FileJob>& jobs, const Adjustment& adjus
 
 }  // namespace
 
-size_t runBatch(const std::vector<FileJob>& jobs, const Adjustment& adjustment, unsigned workers,
+size_t runBatch(const std::vector<FileJob>& jobs, const ColourChange& change, unsigned workers,
                 ProgressReport& report) {
     size_t failures = 0;
     for (const FileJob& job : jobs) {
@@ -88,16 +88,16 @@ size_t runBatch(const std::vector<FileJob>& jobs, const Adjustment& adjustment, 
             if (job.refusal.empty()) runnable.push_back(&job);
         outcomes.resize(runnable.size());
     } catch (const std::bad_alloc&) {
-        return failures + convertOneByOne(jobs, adjustment, report);
+        return failures + convertOneByOne(jobs, change, report);
     }
     if (workers > runnable.size()) workers = static_cast<unsigned>(runnable.size());
 
-    WorkQueue queue{&runnable, &adjustment, &outcomes, &report, workers <= 1, {0}};
+    WorkQueue queue{&runnable, &change, &outcomes, &report, workers <= 1, {0}};
     if (!runnable.empty()) runWorkers(&queue, workers);
 
     for (size_t i = 0; i < runnable.size(); ++i) {
         if (outcomes[i].outOfMemory && !queue.alone) {
-            outcomes[i] = convertFile(*runnable[i], adjustment);
+            outcomes[i] = convertFile(*runnable[i], change);
             reportOutcome(report, outcomes[i]);
         }
         if (!outcomes[i].ok) ++failures;

@@ -12,5 +12,5 @@
 
 // Returns how many files failed (refused ones included). workers is at
 // least 1.
-size_t runBatch(const std::vector<FileJob>& jobs, const Adjustment& adjustment, unsigned workers,
+size_t runBatch(const std::vector<FileJob>& jobs, const ColourChange& change, unsigned workers,
                 ProgressReport& report);

@@ -34,7 +34,8 @@ bool parseWholeNumber(const std::string& text, Range range, long* out) {
 
 // What one option does with its value.
 enum OptionKind { OPT_HUE, OPT_SATURATION, OPT_VALUE, OPT_OUTPUT, OPT_DIR, OPT_JOBS, OPT_FORCE,
-                  OPT_TO, OPT_PNG_LEVEL, OPT_HELP, OPT_VERSION };
+                  OPT_TO, OPT_PNG_LEVEL, OPT_KEEP, OPT_ONLY_HUES, OPT_KEEP_PALETTE, OPT_RECURSIVE,
+                  OPT_SUFFIX, OPT_DRY_RUN, OPT_QUIET, OPT_HELP, OPT_VERSION };
 
 struct OptionName {
     const char* longName;  // without the leading "--"
@@ -48,8 +49,11 @@ const OptionName OPTION_NAMES[] = {
     {"value", 0, true, OPT_VALUE},     {"output", 'o', true, OPT_OUTPUT},
     {"dir", 'd', true, OPT_DIR},       {"jobs", 'j', true, OPT_JOBS},
     {"force", 'f', false, OPT_FORCE},  {"to", 0, true, OPT_TO},
-    {"png-level", 0, true, OPT_PNG_LEVEL}, {"help", 'h', false, OPT_HELP},
-    {"version", 0, false, OPT_VERSION},
+    {"png-level", 0, true, OPT_PNG_LEVEL}, {"keep", 0, true, OPT_KEEP},
+    {"only-hues", 0, true, OPT_ONLY_HUES}, {"keep-palette", 0, false, OPT_KEEP_PALETTE},
+    {"recursive", 'r', false, OPT_RECURSIVE}, {"suffix", 0, true, OPT_SUFFIX},
+    {"dry-run", 'n', false, OPT_DRY_RUN}, {"quiet", 'q', false, OPT_QUIET},
+    {"help", 'h', false, OPT_HELP},    {"version", 0, false, OPT_VERSION},
 };
 const size_t OPTION_COUNT = sizeof OPTION_NAMES / sizeof OPTION_NAMES[0];
 
@@ -195,6 +199,64 @@ bool setFormat(const std::string& shown, const std::string& text, CliOptions* op
     return false;
 }
 
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// --keep's value: RRGGBB or #RRGGBB, six hexadecimal digits in any case.
+bool addKeptColour(const std::string& shown, const std::string& text, CliOptions* options, std::string* error) {
+    const size_t start = !text.empty() && text[0] == '#' ? 1 : 0;
+    uint32_t colour = 0;
+    bool valid = text.size() == start + 6;
+    for (size_t i = start; valid && i < text.size(); ++i) {
+        const int digit = hexDigit(text[i]);
+        valid = digit >= 0;
+        colour = colour << 4 | static_cast<uint32_t>(digit);
+    }
+    if (!valid) {
+        *error = shown + " takes a colour as RRGGBB in hexadecimal (ff00ff), not '" + text + "'";
+        return false;
+    }
+    options->selection.keptColours.push_back(colour);
+    return true;
+}
+
+// One end of a hue range: digits only, 0..359.
+bool parseDegree(const std::string& text, long* out) {
+    return !text.empty() && text[0] >= '0' && text[0] <= '9' && parseWholeNumber(text, {0, 359}, out);
+}
+
+// --only-hues's value: FROM-TO in whole degrees.
+bool addHueRange(const std::string& shown, const std::string& text, CliOptions* options, std::string* error) {
+    const size_t dash = text.find('-');
+    long from = 0, to = 0;
+    if (dash == std::string::npos || !parseDegree(text.substr(0, dash), &from) ||
+        !parseDegree(text.substr(dash + 1), &to)) {
+        *error = shown + " takes a range of whole degrees FROM-TO, each from 0 to 359 (330-30 wraps through 0), not '" +
+                 text + "'";
+        return false;
+    }
+    options->selection.hueRanges.push_back({static_cast<int>(from), static_cast<int>(to)});
+    return true;
+}
+
+// --suffix's value: part of a file name, so no folder separator.
+bool setSuffix(const std::string& shown, const std::string& text, CliOptions* options, std::string* error) {
+    if (!options->suffix.empty()) {
+        *error = shown + " is given more than once";
+        return false;
+    }
+    if (text.empty() || text.find_first_of("/\\") != std::string::npos) {
+        *error = shown + " takes text for a file name, without / or \\, not '" + text + "'";
+        return false;
+    }
+    options->suffix = text;
+    return true;
+}
+
 bool applyOption(OptionKind kind, const std::string& shown, const std::string& text,
                  CliOptions* options, std::string* error) {
     switch (kind) {
@@ -217,6 +279,13 @@ bool applyOption(OptionKind kind, const std::string& shown, const std::string& t
             options->pngLevel = static_cast<int>(level);
             return true;
         }
+        case OPT_KEEP: return addKeptColour(shown, text, options, error);
+        case OPT_ONLY_HUES: return addHueRange(shown, text, options, error);
+        case OPT_SUFFIX: return setSuffix(shown, text, options, error);
+        case OPT_KEEP_PALETTE: options->keepPalette = true; return true;
+        case OPT_RECURSIVE: options->recursive = true; return true;
+        case OPT_DRY_RUN: options->dryRun = true; return true;
+        case OPT_QUIET: options->quiet = true; return true;
         case OPT_FORCE: options->force = true; return true;
         case OPT_HELP: options->help = true; return true;
         case OPT_VERSION: options->version = true; return true;
@@ -281,6 +350,7 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv, CliOptions* opt
 std::string usageText() {
     return "Usage: tonvale-cli [options] INPUT -o OUTPUT.bmp|OUTPUT.png\n"
            "       tonvale-cli [options] INPUT... -d DIR\n"
+           "       tonvale-cli [options] -r FOLDER... -d DIR\n"
            "\n"
            "Adjusts hue, saturation and value of BMP pictures (" + depthList(" or ") + " bits\n"
            "per pixel) and PNG pictures (up to 8 bits a channel, any colour type) and\n"
@@ -292,16 +362,33 @@ std::string usageText() {
            "  --hue DEG           turn every hue by DEG degrees (0..359)\n"
            "  --saturation PCT    add PCT per cent to every saturation (-100..100)\n"
            "  --value PCT         add PCT per cent to every value (-100..100)\n"
+           "  --keep RRGGBB       leave pixels of this colour as they are (--keep=ff00ff,\n"
+           "                      or quoted '#ff00ff'); may be given more than once\n"
+           "  --only-hues FROM-TO adjust only pixels with some saturation whose whole\n"
+           "                      hue lies in FROM..TO degrees (0..359, both ends in;\n"
+           "                      330-30 wraps through 0); given more than once, a\n"
+           "                      pixel in any of the ranges is adjusted\n"
+           "  --keep-palette      write an 8-bit BMP as an 8-bit BMP (or a palette PNG),\n"
+           "                      the same indices with its colour table adjusted\n"
            "  -o, --output FILE   write the one input to FILE: a PNG if its name ends\n"
            "                      in .png (any case), else a BMP\n"
            "  -d, --dir DIR       write each input to DIR, an existing folder, under its\n"
            "                      own file name and in its own format\n"
+           "  -r, --recursive     take a folder among the inputs for every BMP and PNG\n"
+           "                      file below it (by extension, any case; hidden files\n"
+           "                      skipped; links to folders not followed); with -d its\n"
+           "                      tree is made again as DIR/FOLDER'S NAME/...\n"
+           "      --suffix TEXT   put TEXT before each output's extension (a.png is\n"
+           "                      written as a_TEXT.png with --suffix _TEXT)\n"
            "      --to FORMAT     write every output as bmp or png, whatever -o's name\n"
            "                      says; with -d the names take its extension\n"
            "      --png-level N   zlib's compression level for PNG outputs (0..9,\n"
            "                      default 6)\n"
            "  -f, --force         replace output files that already exist (a device or\n"
            "                      FIFO is written into, with or without it)\n"
+           "  -n, --dry-run       check every input and print INPUT -> OUTPUT for each\n"
+           "                      file that would be written; write nothing\n"
+           "  -q, --quiet         print nothing but errors\n"
            "  -j, --jobs N        convert N files at a time (default: one per processor)\n"
            "  -h, --help          show this text and exit\n"
            "      --version       show the version and exit\n"
@@ -309,6 +396,9 @@ std::string usageText() {
            "Options may come before or after the inputs; \"--\" ends them. Short options\n"
            "group (-fj 2, -fo OUT.bmp) and take values joined (-j4); long ones take them\n"
            "after \"=\" too (--hue=120) and may be shortened to any unique prefix (--sat).\n"
+           "Some short prefixes name two options and are refused as ambiguous: --d\n"
+           "(--dir, --dry-run), --k to --kee (--keep, --keep-palette), --o (--output,\n"
+           "--only-hues) and --s (--saturation, --suffix); --keep is only taken whole.\n"
            "\n"
            "An input is a BMP or a PNG by its first bytes, whatever its name. A PNG\n"
            "written as PNG keeps its kind where it can: a palette stays a palette (each\n"
@@ -319,10 +409,11 @@ std::string usageText() {
            "An input file is never written over. Each output is written to a temporary\n"
            "file beside it (named ~tv and 10 random letters and digits while it needs a\n"
            "name) and takes its place only when complete; without --force a file that\n"
-           "appears there meanwhile is kept.\n"
+           "appears there meanwhile is kept. A batch of more than one file ends with a\n"
+           "line saying how many files were written and how many failed.\n"
            "\n"
            "Exit status:\n"
-           "  0    every file was written\n"
+           "  0    every file was written (with --dry-run: every input passed its check)\n"
            "  1    any file failed (the others are still written), or DIR is not a folder\n"
            "  2    usage error\n"
            "  129, 130, 143\n"

@@ -52,18 +52,18 @@ unsigned threadsForPicture() {
 
 OutputChoice outputChoiceFor(const FileJob& job, const PictureStream& picture) {
     const bool png = job.format == JOB_PNG || (job.format == JOB_LIKE_INPUT && picture.format == PICTURE_PNG);
-    return {png ? PICTURE_PNG : PICTURE_BMP, job.pngLevel};
+    return {png ? PICTURE_PNG : PICTURE_BMP, job.pngLevel, job.keepPalette};
 }
 
 // The picture a band of rows at a time (picture_stream.h). Conversion
 // threads are counted while a picture holds them.
-FileOutcome convertOpened(PictureStream& picture, const FileJob& job, const Adjustment& adjustment) {
+FileOutcome convertOpened(PictureStream& picture, const FileJob& job, const ColourChange& change) {
     ++filesConverting;
     const uint32_t flushStep = flushesBesideWrites() ? FLUSH_STEP_BYTES : 0;
     const StreamSettings settings = {STREAM_MEMORY_BYTES, threadsForPicture(), 0, 0, flushStep,
                                      holdPathFromEnvironment()};
     const WriteRules rules = {job.replaceExisting, true};
-    const int converted = picture.convert(job.output.c_str(), rules, adjustment, settings, outputChoiceFor(job, picture));
+    const int converted = picture.convert(job.output.c_str(), rules, change.adjustment, settings, outputChoiceFor(job, picture));
     --filesConverting;
     if (converted == IMG_OK) return {true, false, nullptr, nullptr, std::string()};
     const char* writeCause = writeFailureCause(converted);
@@ -76,11 +76,11 @@ const char* causeOf(const FileOutcome& outcome) {
     return outcome.fixedCause ? outcome.fixedCause : outcome.madeCause.c_str();
 }
 
-FileOutcome convertFile(const FileJob& job, const Adjustment& adjustment) {
+FileOutcome convertFile(const FileJob& job, const ColourChange& change) {
     PictureStream picture;
     const int opened = picture.open(job.input.c_str());
     FileOutcome outcome = opened == IMG_OK
-                              ? convertOpened(picture, job, adjustment)
+                              ? convertOpened(picture, job, change)
                               : readFailure(job, opened, picture);
     picture.release();
     return outcome;

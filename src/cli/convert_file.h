@@ -9,6 +9,14 @@
 
 #include "cli/output_plan.h"
 #include "colour/adjustment.h"
+#include "colour/pixel_selection.h"
+
+// What is done to the pixels of every file of a batch: the adjustment, and
+// which pixels it changes.
+struct ColourChange {
+    Adjustment adjustment;
+    PixelSelection selection;
+};
 
 // A failure is said as "FILE: CAUSE". Its cause is a fixed text where it
 // can be, so that saying that a file ran out of memory takes no memory.
@@ -28,4 +36,4 @@ const char* causeOf(const FileOutcome& outcome);
 // (ReplacingFile), so a failure leaves no partial file and an existing
 // output as it was. Never throws: memory that cannot be had, for the
 // picture or for the words of its cause, is an outOfMemory outcome.
-FileOutcome convertFile(const FileJob& job, const Adjustment& adjustment);
+FileOutcome convertFile(const FileJob& job, const ColourChange& change);

@@ -45,7 +45,8 @@ int runCommandLine(int argc, char** argv) {
     const std::vector<FileJob> jobs = planJobs(options);
     const unsigned workers = options.jobs > 0 ? options.jobs : defaultWorkers();
     ProgressReport report(jobs.size(), jobs.size() > 1 && stderrIsTerminal());
-    const size_t failures = runBatch(jobs, options.adjustment, workers, report);
+    const ColourChange change = {options.adjustment, options.selection};
+    const size_t failures = runBatch(jobs, change, workers, report);
     report.finish();
     if (failures > 0 && jobs.size() > 1)
         fprintf(stderr, "tonvale-cli: %zu of %zu files failed\n", failures, jobs.size());

@@ -120,6 +120,7 @@ std::vector<FileJob> planJobs(const CliOptions& options) {
         job.pngLevel = options.pngLevel;
         job.refusal = refusalFor(job, jobs, inputs, options);
         job.replaceExisting = options.force;
+        job.keepPalette = options.keepPalette;
         jobs.push_back(job);
     }
     return jobs;

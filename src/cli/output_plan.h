@@ -25,6 +25,7 @@ struct FileJob {
     int pngLevel = 6;
     std::string refusal;  // why the input is not converted; empty when it is
     bool replaceExisting = false;  // --force: a file at the output is replaced
+    bool keepPalette = false;      // --keep-palette
 };
 
 // Why the folder of -d cannot take any output ("out: no such folder"), or

@@ -61,6 +61,7 @@ const int PNG_DEFAULT_LEVEL = 6;
 struct OutputChoice {
     PictureFormat format;
     int pngLevel;  // zlib's level for a PNG, 0..9
+    bool keepPalette = false;  // an 8-bit BMP input is written indexed
 };
 
 class PictureStream {

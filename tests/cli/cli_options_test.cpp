@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -36,6 +37,22 @@ std::string summary(const CliOptions& o) {
                 " " + std::to_string(o.adjustment.value);
     if (o.format != FORMAT_UNSET) text += o.format == FORMAT_PNG ? "; to png" : "; to bmp";
     if (o.pngLevel != 6) text += "; level " + std::to_string(o.pngLevel);
+    if (!o.selection.keptColours.empty()) {
+        text += "; keep";
+        for (uint32_t colour : o.selection.keptColours) {
+            char hex[8];
+            snprintf(hex, sizeof hex, " %06x", static_cast<unsigned>(colour));
+            text += hex;
+        }
+    }
+    if (!o.selection.hueRanges.empty()) text += "; hues";
+    for (const HueRange& range : o.selection.hueRanges)
+        text += " " + std::to_string(range.from) + "-" + std::to_string(range.to);
+    if (o.keepPalette) text += "; keep palette";
+    if (o.recursive) text += "; recursive";
+    if (!o.suffix.empty()) text += "; suffix " + o.suffix;
+    if (o.dryRun) text += "; dry run";
+    if (o.quiet) text += "; quiet";
     if (o.help) text += "; help";
     if (o.version) text += "; version";
     return text;
@@ -123,7 +140,16 @@ TEST(CliOptions, GnuFormsOfTheOptions) {
         {{"--to", "png", "a", "-o", "b"}, "in a; -o b; to png"},
         {{"--to=BMP", "a", "-d", "o"}, "in a; -d o; to bmp"},
         {{"--t", "Png", "--png-level", "9", "a", "-d", "o"}, "in a; -d o; to png; level 9"},
-        {{"--p=0", "--fo", "--d", "o", "a"}, "in a; -d o; force; level 0"},
+        {{"--p=0", "--fo", "--di", "o", "a"}, "in a; -d o; force; level 0"},
+        // The batch options, and the prefixes they leave unique.
+        {{"-rnq", "a", "-d", "o"}, "in a; -d o; recursive; dry run; quiet"},
+        {{"--rec", "--dr", "--qu", "a", "-d", "o"}, "in a; -d o; recursive; dry run; quiet"},
+        {{"--keep", "ff00FF", "--keep=#00ff00", "a", "-d", "o"}, "in a; -d o; keep ff00ff 00ff00"},
+        {{"--keep-palette", "--keep-", "a", "-d", "o"}, "in a; -d o; keep palette"},
+        {{"--only-hues", "330-30", "--on=0-359", "--only-hues=7-7", "a", "-d", "o"},
+         "in a; -d o; hues 330-30 0-359 7-7"},
+        {{"--su=_blue", "a", "-d", "o"}, "in a; -d o; suffix _blue"},
+        {{"--hu", "5", "--sa", "1", "a", "-d", "o"}, "in a; -d o; hsv 5 1 0"},
     };
     for (const Case& c : cases) {
         Parsed p = parse(c.args);
@@ -208,6 +234,31 @@ TEST(CliOptions, UsageErrorsNameTheOptionAndItsRange) {
         {{"a", "-o", "b", "--to"}, "--to needs a value"},
         {{"--png-level", "10", "a", "-o", "b"}, "--png-level takes a whole number from 0 to 9, not '10'"},
         {{"--png-level=-1", "a", "-o", "b"}, "--png-level takes a whole number from 0 to 9"},
+        {{"--d", "o", "a"}, "ambiguous option --d (could be --dir or --dry-run)"},
+        {{"--k", "ff00ff", "a", "-d", "o"}, "ambiguous option --k (could be --keep or --keep-palette)"},
+        {{"--kee=ff00ff", "a", "-d", "o"}, "ambiguous option --kee (could be --keep or --keep-palette)"},
+        {{"--o", "b", "a"}, "ambiguous option --o (could be --output or --only-hues)"},
+        {{"--s", "5", "a", "-o", "b"}, "ambiguous option --s (could be --saturation or --suffix)"},
+        {{"--keep", "f0f0f", "a", "-d", "o"}, "--keep takes a colour as RRGGBB in hexadecimal (ff00ff), not 'f0f0f'"},
+        {{"--keep", "ff00ff0", "a", "-d", "o"}, "not 'ff00ff0'"},
+        {{"--keep", "#gg0000", "a", "-d", "o"}, "not '#gg0000'"},
+        {{"--keep", "##ff000", "a", "-d", "o"}, "not '##ff000'"},
+        {{"--keep=", "a", "-d", "o"}, "--keep takes a colour"},
+        {{"a", "-d", "o", "--keep"}, "--keep needs a value"},
+        {{"--only-hues", "0-360", "a", "-d", "o"},
+         "--only-hues takes a range of whole degrees FROM-TO, each from 0 to 359 (330-30 wraps through 0), not '0-360'"},
+        {{"--only-hues", "10", "a", "-d", "o"}, "not '10'"},
+        {{"--only-hues", "-10-20", "a", "-d", "o"}, "not '-10-20'"},
+        {{"--only-hues", "10-+20", "a", "-d", "o"}, "not '10-+20'"},
+        {{"--only-hues", "10-", "a", "-d", "o"}, "not '10-'"},
+        {{"--only-hues", "10-20-30", "a", "-d", "o"}, "not '10-20-30'"},
+        {{"--only-hues", "a-b", "a", "-d", "o"}, "not 'a-b'"},
+        {{"--suffix", "", "a", "-d", "o"}, "--suffix takes text for a file name, without / or \\, not ''"},
+        {{"--suffix", "x/y", "a", "-d", "o"}, "not 'x/y'"},
+        {{"--suffix", "x\\y", "a", "-d", "o"}, "not 'x\\y'"},
+        {{"--suffix", "a", "--suffix", "b", "x", "-d", "o"}, "--suffix is given more than once"},
+        {{"-r=1", "a", "-d", "o"}, "unknown option -="},
+        {{"--dry-run=yes", "a", "-d", "o"}, "--dry-run takes no value"},
     };
     for (const Case& c : cases) {
         Parsed p = parse(c.args);
@@ -221,7 +272,9 @@ TEST(CliOptions, UsageTextNamesEveryOptionAndTheDepthsRead) {
     const std::string text = usageText();
     for (const char* option : {"--hue DEG", "--saturation PCT", "--value PCT", "-o, --output",
                                "-d, --dir", "-f, --force", "-j, --jobs N", "--help", "--version",
-                               "--to FORMAT", "--png-level N", "PNG pictures (up to 8 bits a channel",
+                               "--to FORMAT", "--png-level N", "--keep RRGGBB", "--only-hues FROM-TO", "--keep-palette",
+                               "-r, --recursive", "--suffix TEXT", "-n, --dry-run", "-q, --quiet",
+                               "-r FOLDER... -d DIR", "--keep=ff00ff", "330-30 wraps through 0", "ambiguous", "PNG pictures (up to 8 bits a channel",
                                "0..359", "-100..100", "Exit status", "-fj 2", "-j4", "--hue=120", "unique prefix",
                                "BMP pictures (8, 16, 24 or 32 bits\nper pixel)"})
         EXPECT_NE(text.find(option), std::string::npos) << option;
