@@ -85,6 +85,11 @@ inline int32_t endRowOf(const Pipeline& p, int32_t band) {
 }
 inline uint32_t rowsOf(const Pipeline& p, int32_t band) { return static_cast<uint32_t>(endRowOf(p, band) - firstRowOf(p, band)); }
 
+// The adjustment, when it is on, of count pixels of three bytes (blue,
+// green, red) in place: every row of a band, and a colour table, go
+// through it.
+void adjustPixels(const Pipeline& p, uint8_t* bgr, uint32_t count);
+
 // The steps with the band visited visit'th, in band_steps.cpp: IMG_OK or
 // the failure that stops the picture. writeBand says in written how many
 // bytes of the output it wrote.

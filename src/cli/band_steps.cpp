@@ -136,11 +136,11 @@ int readBand(Pipeline& p, Slot& slot, int32_t visit) {
     return IMG_DAMAGED;
 }
 
-namespace {
-
-void adjustRow(Pipeline& p, uint8_t* bgr) {
-    if (p.adjust) shiftRgbRow(bgr, widthOf(p), p.shiftTable);
+void adjustPixels(const Pipeline& p, uint8_t* bgr, uint32_t count) {
+    if (p.adjust) shiftRgbRow(bgr, count, p.shiftTable);
 }
+
+namespace {
 
 // A BMP band's 24-bit rows (unless the reading made them) and the
 // adjustment of each of their pixels, row padding untouched; for a PNG
@@ -153,7 +153,7 @@ int convertBmpBand(Pipeline& p, Slot& slot, int32_t band) {
     }
     for (int32_t r = 0; r < end - first; ++r) {
         uint8_t* row = slot.pixels + static_cast<size_t>(r) * p.pixelRow;
-        adjustRow(p, row);
+        adjustPixels(p, row, widthOf(p));
         if (p.output == PICTURE_PNG) bgrToRgb(row, widthOf(p));
     }
     return IMG_OK;
@@ -177,7 +177,7 @@ int convertPngBand(Pipeline& p, Slot& slot, int32_t band) {
         const uint32_t placed = p.reverseRows ? rows - 1 - r : r;
         uint8_t* row = slot.pixels + static_cast<size_t>(placed) * p.pixelRow;
         samplesToBgr(p.pixelSource, samples, width, row);
-        adjustRow(p, row);
+        adjustPixels(p, row, widthOf(p));
         if (p.output == PICTURE_PNG) bgrToOutput(p.pixelSource, samples, width, row, p.outChannels);
     }
     return IMG_OK;
