@@ -272,7 +272,7 @@ TEST(CliOptions, UsageTextNamesEveryOptionAndTheDepthsRead) {
     const std::string text = usageText();
     for (const char* option : {"--hue DEG", "--saturation PCT", "--value PCT", "-o, --output",
                                "-d, --dir", "-f, --force", "-j, --jobs N", "--help", "--version",
-                               "--to FORMAT", "--png-level N", "--keep RRGGBB", "--only-hues FROM-TO", "--keep-palette",
+                               "--to FORMAT", "--png-level N", "--keep RRGGBB", "--only-hues FROM-TO\n", "--keep-palette",
                                "-r, --recursive", "--suffix TEXT", "-n, --dry-run", "-q, --quiet",
                                "-r FOLDER... -d DIR", "--keep=ff00ff", "330-30 wraps through 0", "ambiguous", "PNG pictures (up to 8 bits a channel",
                                "0..359", "-100..100", "Exit status", "-fj 2", "-j4", "--hue=120", "unique prefix",
