@@ -59,13 +59,15 @@ void runWorkers(WorkQueue* queue, unsigned workers) {
 
 // Converts the jobs that carry no refusal one after another on this
 // thread, each alone: for a batch that has no memory for its list of them.
-size_t convertOneByOne(const std::vector<FileJob>& jobs, const ColourChange& change, ProgressReport& report) {
+size_t convertOneByOne(const std::vector<FileJob>& jobs, const ColourChange& change, ProgressReport& report,
+                       std::vector<bool>* written) {
     size_t failures = 0;
-    for (const FileJob& job : jobs) {
-        if (!job.refusal.empty()) continue;
-        const FileOutcome outcome = convertFile(job, change);
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        if (!jobs[i].refusal.empty()) continue;
+        const FileOutcome outcome = convertFile(jobs[i], change);
         reportOutcome(report, outcome);
         if (!outcome.ok) ++failures;
+        if (written) (*written)[i] = outcome.ok;
     }
     return failures;
 }
@@ -73,7 +75,8 @@ size_t convertOneByOne(const std::vector<FileJob>& jobs, const ColourChange& cha
 }  // namespace
 
 size_t runBatch(const std::vector<FileJob>& jobs, const ColourChange& change, unsigned workers,
-                ProgressReport& report) {
+                ProgressReport& report, std::vector<bool>* written) {
+    if (written) written->assign(jobs.size(), false);
     size_t failures = 0;
     for (const FileJob& job : jobs) {
         if (job.refusal.empty()) continue;
@@ -88,7 +91,7 @@ size_t runBatch(const std::vector<FileJob>& jobs, const ColourChange& change, un
             if (job.refusal.empty()) runnable.push_back(&job);
         outcomes.resize(runnable.size());
     } catch (const std::bad_alloc&) {
-        return failures + convertOneByOne(jobs, change, report);
+        return failures + convertOneByOne(jobs, change, report, written);
     }
     if (workers > runnable.size()) workers = static_cast<unsigned>(runnable.size());
 
@@ -101,6 +104,7 @@ size_t runBatch(const std::vector<FileJob>& jobs, const ColourChange& change, un
             reportOutcome(report, outcomes[i]);
         }
         if (!outcomes[i].ok) ++failures;
+        if (written) (*written)[static_cast<size_t>(runnable[i] - jobs.data())] = outcomes[i].ok;
     }
     return failures;
 }

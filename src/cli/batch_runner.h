@@ -10,7 +10,8 @@
 #include "cli/output_plan.h"
 #include "cli/progress_report.h"
 
-// Returns how many files failed (refused ones included). workers is at
-// least 1.
+// Returns how many files failed (refused ones included), and, when written
+// is given, sets its element of each job that was written (or, checking
+// only, passed its check). workers is at least 1.
 size_t runBatch(const std::vector<FileJob>& jobs, const ColourChange& change, unsigned workers,
-                ProgressReport& report);
+                ProgressReport& report, std::vector<bool>* written = nullptr);

@@ -309,6 +309,10 @@ bool checkTargets(const CliOptions& options, std::string* error) {
         *error = "-o writes one file; use -d DIR for several inputs";
         return false;
     }
+    if (toFile && !options.suffix.empty()) {
+        *error = "--suffix names the outputs of -d DIR; -o names its file itself";
+        return false;
+    }
     return true;
 }
 
