@@ -25,15 +25,18 @@ void reportOutcome(ProgressReport& report, const FileOutcome& outcome) {
 }
 
 // Takes jobs until none are left. An out-of-memory failure beside other
-// workers is kept back, unreported, for a second try alone. Nothing it
+// workers is kept back, unreported, for a second try alone; a job that
+// shares its input with another is kept back untried, to run alone. Nothing it
 // calls throws.
 void work(void* shared) {
     WorkQueue* queue = static_cast<WorkQueue*>(shared);
     for (;;) {
         const size_t i = queue->next.fetch_add(1);
         if (i >= queue->jobs->size()) return;
+        const FileJob& job = *(*queue->jobs)[i];
+        if (job.sharesInput && !queue->alone) continue;
         FileOutcome& outcome = (*queue->outcomes)[i];
-        outcome = convertFile(*(*queue->jobs)[i], *queue->change);
+        outcome = convertFile(job, *queue->change);
         if (outcome.outOfMemory && !queue->alone) continue;
         reportOutcome(*queue->report, outcome);
     }
@@ -99,7 +102,7 @@ size_t runBatch(const std::vector<FileJob>& jobs, const ColourChange& change, un
     if (!runnable.empty()) runWorkers(&queue, workers);
 
     for (size_t i = 0; i < runnable.size(); ++i) {
-        if (outcomes[i].outOfMemory && !queue.alone) {
+        if ((outcomes[i].outOfMemory || runnable[i]->sharesInput) && !queue.alone) {
             outcomes[i] = convertFile(*runnable[i], change);
             reportOutcome(report, outcomes[i]);
         }

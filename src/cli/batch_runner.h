@@ -1,7 +1,8 @@
 // Converts every planned file, several at a time. Which files succeed and
 // what they contain does not depend on how many run at once: each job is
-// decided by the plan and by its own input, and a file that runs out of
-// memory beside others is tried again alone once they are done.
+// decided by the plan and by its own input, a file that runs out of
+// memory beside others is tried again alone once they are done, and a job
+// whose input another job reads too (FileJob::sharesInput) runs alone then.
 #pragma once
 
 #include <vector>

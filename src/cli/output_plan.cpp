@@ -24,15 +24,36 @@ bool byIdentity(const FileIdentity& a, const FileIdentity& b) {
     return a.volume != b.volume ? a.volume < b.volume : a.index < b.index;
 }
 
+// The file of each input that exists, in the inputs' order.
+struct InputFile {
+    bool exists;
+    FileIdentity identity;
+};
+std::vector<InputFile> identifyInputs(const std::vector<PlannedInput>& inputs) {
+    std::vector<InputFile> files(inputs.size(), InputFile{false, {0, 0}});
+    for (size_t i = 0; i < inputs.size(); ++i)
+        if (inputs[i].refusal.empty()) files[i].exists = identifyFile(inputs[i].path.c_str(), &files[i].identity);
+    return files;
+}
+
 // The files of the inputs that exist, in an order to be searched in.
-std::vector<FileIdentity> identifyInputs(const std::vector<PlannedInput>& inputs) {
+std::vector<FileIdentity> searchable(const std::vector<InputFile>& files) {
     std::vector<FileIdentity> known;
-    for (const PlannedInput& input : inputs) {
-        FileIdentity identity;
-        if (input.refusal.empty() && identifyFile(input.path.c_str(), &identity)) known.push_back(identity);
-    }
+    for (const InputFile& file : files)
+        if (file.exists) known.push_back(file.identity);
     std::sort(known.begin(), known.end(), byIdentity);
     return known;
+}
+
+// Whether an input other than the one at index has the same file before it.
+bool sharesAnEarlierFile(const std::vector<InputFile>& files, size_t index, const std::vector<FileIdentity>& known) {
+    const InputFile& file = files[index];
+    if (!file.exists) return false;
+    const auto range = std::equal_range(known.begin(), known.end(), file.identity, byIdentity);
+    if (range.second - range.first < 2) return false;
+    for (size_t i = 0; i < index; ++i)
+        if (files[i].exists && files[i].identity == file.identity) return true;
+    return false;
 }
 
 bool isOneOfTheInputs(const std::string& output, const std::vector<FileIdentity>& inputs) {
@@ -141,12 +162,14 @@ FileJob jobFor(const PlannedInput& input, const CliOptions& options) {
 
 std::vector<FileJob> planJobs(const CliOptions& options) {
     const std::vector<PlannedInput> inputs = listInputs(options);
-    const std::vector<FileIdentity> identities = identifyInputs(inputs);
+    const std::vector<InputFile> files = identifyInputs(inputs);
+    const std::vector<FileIdentity> identities = searchable(files);
     std::vector<FileJob> jobs;
     TakenOutputs taken;
     for (const PlannedInput& input : inputs) {
         FileJob job = jobFor(input, options);
         if (job.refusal.empty()) job.refusal = refusalFor(job, jobs, taken, identities, options);
+        job.sharesInput = sharesAnEarlierFile(files, jobs.size(), identities);
         if (!job.output.empty()) taken.emplace(comparedForm(job.output), jobs.size());
         jobs.push_back(job);
     }

@@ -28,6 +28,11 @@ struct FileJob {
     bool replaceExisting = false;  // --force: a file at the output is replaced
     bool keepPalette = false;      // --keep-palette
     bool checkOnly = false;        // --dry-run: the input opened, nothing written
+    // Its input is an earlier job's file too (through a link, or a folder
+    // given twice): it runs alone once the others are done, since an input
+    // is opened unshared on Windows and a second opening beside the first
+    // would fail there.
+    bool sharesInput = false;
     // With -d, where the output's path goes on below -d's folder: the
     // folders between there and its name are made as it is written.
     size_t foldersFrom = std::string::npos;
