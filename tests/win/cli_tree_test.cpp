@@ -141,3 +141,22 @@ TEST(CliTreeUnderWine, ALinkedFolderIsNotEnteredAndALinkedFileIsTaken) {
                            listLine(tree + "\\top.bmp", out + "\\pics\\top.bmp") +
                            "tonvale-cli: 8 files would be written, 0 failed\r\n");
 }
+
+// The 259-byte limit on Windows too: of two files in one folder of the
+// tree, the one whose output would be 260 bytes long fails alone.
+TEST(CliTreeUnderWine, AnOutputPathOverTheLimitFailsAlone) {
+    TempDir dir;
+    const std::string out = dir.file("out");
+    ASSERT_TRUE(CreateDirectoryA(out.c_str(), nullptr));
+    const size_t room = 259 - (out + "\\pics\\sub\\").size();
+    const std::string fits = std::string(room - 4, 'f') + ".bmp";
+    const std::string over = std::string(room - 3, 'o') + ".bmp";
+    writePicture(dir.file("pics"), "sub\\" + fits, 2);
+    writePicture(dir.file("pics"), "sub\\" + over, 3);
+    const CliRun run = runCli({"-r", dir.file("pics"), "-d", out});
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_EQ(run.err, "tonvale-cli: " + out + "\\pics\\sub\\" + over +
+                           ": cannot write: the path is longer than 259 bytes\r\n"
+                           "tonvale-cli: 1 file written, 1 failed\r\n");
+    EXPECT_EQ(namesIn(out + "\\pics\\sub"), std::vector<std::string>{fits});
+}
