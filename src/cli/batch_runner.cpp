@@ -25,15 +25,18 @@ void reportOutcome(ProgressReport& report, const FileOutcome& outcome) {
 }
 
 // Takes jobs until none are left. An out-of-memory failure beside other
-// workers is kept back, unreported, for a second try alone. Nothing it
+// workers is kept back, unreported, for a second try alone; a job that
+// shares its input with another is kept back untried, to run alone. Nothing it
 // calls throws.
 void work(void* shared) {
     WorkQueue* queue = static_cast<WorkQueue*>(shared);
     for (;;) {
         const size_t i = queue->next.fetch_add(1);
         if (i >= queue->jobs->size()) return;
+        const FileJob& job = *(*queue->jobs)[i];
+        if (job.sharesInput && !queue->alone) continue;
         FileOutcome& outcome = (*queue->outcomes)[i];
-        outcome = convertFile(*(*queue->jobs)[i], *queue->change);
+        outcome = convertFile(job, *queue->change);
         if (outcome.outOfMemory && !queue->alone) continue;
         reportOutcome(*queue->report, outcome);
     }
@@ -59,13 +62,15 @@ void runWorkers(WorkQueue* queue, unsigned workers) {
 
 // Converts the jobs that carry no refusal one after another on this
 // thread, each alone: for a batch that has no memory for its list of them.
-size_t convertOneByOne(const std::vector<FileJob>& jobs, const ColourChange& change, ProgressReport& report) {
+size_t convertOneByOne(const std::vector<FileJob>& jobs, const ColourChange& change, ProgressReport& report,
+                       std::vector<bool>* written) {
     size_t failures = 0;
-    for (const FileJob& job : jobs) {
-        if (!job.refusal.empty()) continue;
-        const FileOutcome outcome = convertFile(job, change);
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        if (!jobs[i].refusal.empty()) continue;
+        const FileOutcome outcome = convertFile(jobs[i], change);
         reportOutcome(report, outcome);
         if (!outcome.ok) ++failures;
+        if (written) (*written)[i] = outcome.ok;
     }
     return failures;
 }
@@ -73,7 +78,8 @@ size_t convertOneByOne(const std::vector<FileJob>& jobs, const ColourChange& cha
 }  // namespace
 
 size_t runBatch(const std::vector<FileJob>& jobs, const ColourChange& change, unsigned workers,
-                ProgressReport& report) {
+                ProgressReport& report, std::vector<bool>* written) {
+    if (written) written->assign(jobs.size(), false);
     size_t failures = 0;
     for (const FileJob& job : jobs) {
         if (job.refusal.empty()) continue;
@@ -88,7 +94,7 @@ size_t runBatch(const std::vector<FileJob>& jobs, const ColourChange& change, un
             if (job.refusal.empty()) runnable.push_back(&job);
         outcomes.resize(runnable.size());
     } catch (const std::bad_alloc&) {
-        return failures + convertOneByOne(jobs, change, report);
+        return failures + convertOneByOne(jobs, change, report, written);
     }
     if (workers > runnable.size()) workers = static_cast<unsigned>(runnable.size());
 
@@ -96,11 +102,12 @@ size_t runBatch(const std::vector<FileJob>& jobs, const ColourChange& change, un
     if (!runnable.empty()) runWorkers(&queue, workers);
 
     for (size_t i = 0; i < runnable.size(); ++i) {
-        if (outcomes[i].outOfMemory && !queue.alone) {
+        if ((outcomes[i].outOfMemory || runnable[i]->sharesInput) && !queue.alone) {
             outcomes[i] = convertFile(*runnable[i], change);
             reportOutcome(report, outcomes[i]);
         }
         if (!outcomes[i].ok) ++failures;
+        if (written) (*written)[static_cast<size_t>(runnable[i] - jobs.data())] = outcomes[i].ok;
     }
     return failures;
 }

@@ -309,6 +309,10 @@ bool checkTargets(const CliOptions& options, std::string* error) {
         *error = "-o writes one file; use -d DIR for several inputs";
         return false;
     }
+    if (toFile && !options.suffix.empty()) {
+        *error = "--suffix names the outputs of -d DIR; -o names its file itself";
+        return false;
+    }
     return true;
 }
 
@@ -376,11 +380,14 @@ std::string usageText() {
            "  -d, --dir DIR       write each input to DIR, an existing folder, under its\n"
            "                      own file name and in its own format\n"
            "  -r, --recursive     take a folder among the inputs for every BMP and PNG\n"
-           "                      file below it (by extension, any case; hidden files\n"
-           "                      skipped; links to folders not followed); with -d its\n"
-           "                      tree is made again as DIR/FOLDER'S NAME/...\n"
-           "      --suffix TEXT   put TEXT before each output's extension (a.png is\n"
-           "                      written as a_TEXT.png with --suffix _TEXT)\n"
+           "                      file below it (by extension, any case), in the byte\n"
+           "                      order of their paths; hidden files and folders, links\n"
+           "                      to folders and DIR itself are left out; its tree is\n"
+           "                      made again as DIR/FOLDER'S NAME/... (folders made as\n"
+           "                      files go in); a folder needs -r and -d, not -o\n"
+           "      --suffix TEXT   with -d, put TEXT before each output's extension (a.png\n"
+           "                      is written as a_TEXT.png with --suffix _TEXT), so that\n"
+           "                      DIR may be the inputs' own folder\n"
            "      --to FORMAT     write every output as bmp or png, whatever -o's name\n"
            "                      says; with -d the names take its extension\n"
            "      --png-level N   zlib's compression level for PNG outputs (0..9,\n"
@@ -388,8 +395,9 @@ std::string usageText() {
            "  -f, --force         replace output files that already exist (a device or\n"
            "                      FIFO is written into, with or without it)\n"
            "  -n, --dry-run       check every input and print INPUT -> OUTPUT for each\n"
-           "                      file that would be written; write nothing\n"
-           "  -q, --quiet         print nothing but errors\n"
+           "                      file that would be written; write nothing, make no\n"
+           "                      folder\n"
+           "  -q, --quiet         print nothing but errors (no progress, no totals)\n"
            "  -j, --jobs N        convert N files at a time (default: one per processor)\n"
            "  -h, --help          show this text and exit\n"
            "      --version       show the version and exit\n"
@@ -411,7 +419,7 @@ std::string usageText() {
            "file beside it (named ~tv and 10 random letters and digits while it needs a\n"
            "name) and takes its place only when complete; without --force a file that\n"
            "appears there meanwhile is kept. A batch of more than one file ends with a\n"
-           "line saying how many files were written and how many failed.\n"
+           "line of totals, as \"tonvale-cli: 4 files written, 1 failed\".\n"
            "\n"
            "Exit status:\n"
            "  0    every file was written (with --dry-run: every input passed its check)\n"

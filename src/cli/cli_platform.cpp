@@ -5,7 +5,9 @@
 #include <stdio.h>
 #include <windows.h>
 #else
+#include <limits.h>
 #include <sched.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -65,6 +67,26 @@ bool sameFileName(const std::string& a, const std::string& b) {
     return true;
 }
 
+std::string comparedForm(const std::string& path) {
+    std::string form = path;
+    for (size_t i = 0; i < form.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(form[i]);
+        if (IsDBCSLeadByte(c) && i + 1 < form.size()) {
+            ++i;
+            continue;
+        }
+        if (c >= 'A' && c <= 'Z') form[i] = static_cast<char>(c + ('a' - 'A'));
+        if (c == '/') form[i] = '\\';
+    }
+    return form;
+}
+
+std::string absolutePath(const std::string& path) {
+    char full[MAX_PATH];
+    const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+    return length > 0 && length < MAX_PATH ? std::string(full, length) : std::string();
+}
+
 char preferredSeparator() { return '\\'; }
 
 bool stderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
@@ -98,6 +120,16 @@ bool isFolder(const char* path) {
 }
 
 bool sameFileName(const std::string& a, const std::string& b) { return a == b; }
+
+std::string comparedForm(const std::string& path) { return path; }
+
+std::string absolutePath(const std::string& path) {
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved) return std::string();
+    const std::string full = resolved;
+    free(resolved);
+    return full;
+}
 
 char preferredSeparator() { return '/'; }
 

@@ -22,6 +22,14 @@ bool pathExists(const char* path);
 bool isFolder(const char* path);
 // True when the two file names would name the same file in one folder.
 bool sameFileName(const std::string& a, const std::string& b);
+// The form of path in which two paths of one batch, built alike, compare
+// equal when they name one file: on Windows with ASCII letters in lower
+// case (the second byte of a double-byte character as it is) and '/' read
+// as '\\'; elsewhere path itself.
+std::string comparedForm(const std::string& path);
+// path made absolute ("." and ".." resolved; on POSIX links too), or empty
+// when the system cannot say.
+std::string absolutePath(const std::string& path);
 // The separator put between a folder and a file name.
 char preferredSeparator();
 bool stderrIsTerminal();

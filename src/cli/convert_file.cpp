@@ -9,12 +9,15 @@
 #include "cli/png_failure.h"
 #include "cli/write_failure.h"
 #include "cli/writer_hold.h"
+#include "common/os.h"
 #include "common/os_output.h"
 #include "common/result_codes.h"
 
 namespace {
 
 const char* const OUT_OF_MEMORY = "out of memory";
+
+const FileOutcome WRITTEN = {true, false, nullptr, nullptr, std::string()};
 
 FileOutcome fixedFailure(const std::string& file, const char* cause, bool outOfMemory) {
     return {false, outOfMemory, file.c_str(), cause, std::string()};
@@ -65,9 +68,54 @@ FileOutcome convertOpened(PictureStream& picture, const FileJob& job, const Colo
     const WriteRules rules = {job.replaceExisting, true};
     const int converted = picture.convert(job.output.c_str(), rules, change.adjustment, settings, outputChoiceFor(job, picture));
     --filesConverting;
-    if (converted == IMG_OK) return {true, false, nullptr, nullptr, std::string()};
+    if (converted == IMG_OK) return WRITTEN;
     const char* writeCause = writeFailureCause(converted);
     return writeCause ? fixedFailure(job.output, writeCause, false) : readFailure(job, converted, picture);
+}
+
+// The failure of an output whose folder could not be made, said with the
+// folder.
+FileOutcome folderFailure(const FileJob& job, const std::string& folder, FolderResult result) {
+    try {
+        std::string cause = "cannot make its folder " + folder;
+        if (result == FOLDER_BLOCKED) cause += ": something that is no folder has its name";
+        return {false, false, job.output.c_str(), nullptr, cause};
+    } catch (const std::bad_alloc&) {
+        return fixedFailure(job.output, OUT_OF_MEMORY, true);
+    }
+}
+
+// Makes the folders of the output's path below -d's folder that are not
+// there yet, from the top down. Walks by character, so that the second
+// byte of a double-byte character is never taken for a separator.
+FileOutcome makeFoldersOf(const FileJob& job) {
+    const std::string& output = job.output;
+    for (size_t i = job.foldersFrom; i < output.size(); ++i) {
+        if (isLeadByte(static_cast<uint8_t>(output[i])) && i + 1 < output.size()) {
+            ++i;
+            continue;
+        }
+        if (!isPathSeparator(output[i])) continue;
+        try {
+            const std::string folder = output.substr(0, i);
+            const FolderResult made = makeFolder(folder.c_str());
+            if (made == FOLDER_BLOCKED || made == FOLDER_FAILED) return folderFailure(job, folder, made);
+        } catch (const std::bad_alloc&) {
+            return fixedFailure(job.output, OUT_OF_MEMORY, true);
+        }
+    }
+    return WRITTEN;
+}
+
+// An opened picture: checked only (--dry-run), or written once its
+// folders are there.
+FileOutcome finishOpened(PictureStream& picture, const FileJob& job, const ColourChange& change) {
+    if (job.checkOnly) return WRITTEN;
+    if (job.foldersFrom != std::string::npos) {
+        const FileOutcome folders = makeFoldersOf(job);
+        if (!folders.ok) return folders;
+    }
+    return convertOpened(picture, job, change);
 }
 
 }  // namespace
@@ -80,7 +128,7 @@ FileOutcome convertFile(const FileJob& job, const ColourChange& change) {
     PictureStream picture;
     const int opened = picture.open(job.input.c_str());
     FileOutcome outcome = opened == IMG_OK
-                              ? convertOpened(picture, job, change)
+                              ? finishOpened(picture, job, change)
                               : readFailure(job, opened, picture);
     picture.release();
     return outcome;

@@ -34,6 +34,9 @@ const char* causeOf(const FileOutcome& outcome);
 // The job must carry no refusal, and outlive the outcome, which points into
 // it. The output is written through a temporary file beside it
 // (ReplacingFile), so a failure leaves no partial file and an existing
-// output as it was. Never throws: memory that cannot be had, for the
+// output as it was. The folders of a path below -d's folder are made
+// once the input has opened, just before it is written; a conversion that
+// fails after that may leave them empty. A job that only checks
+// (--dry-run) opens its input and writes and makes nothing. Never throws: memory that cannot be had, for the
 // picture or for the words of its cause, is an outOfMemory outcome.
 FileOutcome convertFile(const FileJob& job, const ColourChange& change);

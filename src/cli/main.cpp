@@ -3,6 +3,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "cli/batch_runner.h"
 #include "cli/cli_options.h"
@@ -22,6 +23,14 @@ int usageError(const std::string& error) {
     fprintf(stderr, "tonvale-cli: %s\nTry 'tonvale-cli --help' for more information.\n",
             error.c_str());
     return EXIT_USAGE;
+}
+
+// --dry-run's list on standard output, in the order of the jobs: each
+// input that passed its check and the output it would be written to.
+void listOutputs(const std::vector<FileJob>& jobs, const std::vector<bool>& written) {
+    for (size_t i = 0; i < jobs.size(); ++i)
+        if (written[i]) printf("%s -> %s\n", jobs[i].input.c_str(), jobs[i].output.c_str());
+    fflush(stdout);
 }
 
 int runCommandLine(int argc, char** argv) {
@@ -44,12 +53,14 @@ int runCommandLine(int argc, char** argv) {
     }
     const std::vector<FileJob> jobs = planJobs(options);
     const unsigned workers = options.jobs > 0 ? options.jobs : defaultWorkers();
-    ProgressReport report(jobs.size(), jobs.size() > 1 && stderrIsTerminal());
+    const bool batch = jobs.size() > 1 && !options.quiet;
+    ProgressReport report(jobs.size(), batch && stderrIsTerminal());
     const ColourChange change = {options.adjustment, options.selection};
-    const size_t failures = runBatch(jobs, change, workers, report);
+    std::vector<bool> written;
+    const size_t failures = runBatch(jobs, change, workers, report, &written);
     report.finish();
-    if (failures > 0 && jobs.size() > 1)
-        fprintf(stderr, "tonvale-cli: %zu of %zu files failed\n", failures, jobs.size());
+    if (options.dryRun) listOutputs(jobs, written);
+    if (batch) report.sayTotals(options.dryRun);
     return failures == 0 ? EXIT_ALL_WRITTEN : EXIT_SOME_FAILED;
 }
 

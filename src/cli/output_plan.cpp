@@ -1,6 +1,10 @@
 #include "cli/output_plan.h"
 
+#include <algorithm>
+#include <map>
+
 #include "cli/cli_platform.h"
+#include "cli/input_list.h"
 #include "cli/write_failure.h"
 #include "common/os.h"
 #include "common/os_output.h"
@@ -16,44 +20,60 @@ std::string joinPath(const std::string& folder, const std::string& name) {
     return folder + preferredSeparator() + name;
 }
 
-struct KnownInput {
-    FileIdentity identity;
-    bool exists;
-};
+bool byIdentity(const FileIdentity& a, const FileIdentity& b) {
+    return a.volume != b.volume ? a.volume < b.volume : a.index < b.index;
+}
 
-std::vector<KnownInput> identifyInputs(const std::vector<std::string>& inputs) {
-    std::vector<KnownInput> known(inputs.size());
+// The file of each input that exists, in the inputs' order.
+struct InputFile {
+    bool exists;
+    FileIdentity identity;
+};
+std::vector<InputFile> identifyInputs(const std::vector<PlannedInput>& inputs) {
+    std::vector<InputFile> files(inputs.size(), InputFile{false, {0, 0}});
     for (size_t i = 0; i < inputs.size(); ++i)
-        known[i].exists = identifyFile(inputs[i].c_str(), &known[i].identity);
+        if (inputs[i].refusal.empty()) files[i].exists = identifyFile(inputs[i].path.c_str(), &files[i].identity);
+    return files;
+}
+
+// The files of the inputs that exist, in an order to be searched in.
+std::vector<FileIdentity> searchable(const std::vector<InputFile>& files) {
+    std::vector<FileIdentity> known;
+    for (const InputFile& file : files)
+        if (file.exists) known.push_back(file.identity);
+    std::sort(known.begin(), known.end(), byIdentity);
     return known;
 }
 
-bool isOneOfTheInputs(const std::string& output, const std::vector<KnownInput>& inputs) {
-    FileIdentity identity;
-    if (!identifyFile(output.c_str(), &identity)) return false;
-    for (const KnownInput& input : inputs)
-        if (input.exists && input.identity == identity) return true;
+// Whether an input other than the one at index has the same file before it.
+bool sharesAnEarlierFile(const std::vector<InputFile>& files, size_t index, const std::vector<FileIdentity>& known) {
+    const InputFile& file = files[index];
+    if (!file.exists) return false;
+    const auto range = std::equal_range(known.begin(), known.end(), file.identity, byIdentity);
+    if (range.second - range.first < 2) return false;
+    for (size_t i = 0; i < index; ++i)
+        if (files[i].exists && files[i].identity == file.identity) return true;
     return false;
 }
 
-// The earlier job in the same folder with the same output name, or -1.
-int earlierJobWithName(const std::vector<FileJob>& jobs, const std::string& name) {
-    for (size_t i = 0; i < jobs.size(); ++i)
-        if (sameFileName(fileNameOf(jobs[i].output), name)) return static_cast<int>(i);
-    return -1;
+bool isOneOfTheInputs(const std::string& output, const std::vector<FileIdentity>& inputs) {
+    FileIdentity identity;
+    if (!identifyFile(output.c_str(), &identity)) return false;
+    return std::binary_search(inputs.begin(), inputs.end(), identity, byIdentity);
 }
 
-std::string refusalFor(const FileJob& job, const std::vector<FileJob>& earlier,
-                       const std::vector<KnownInput>& inputs, const CliOptions& options) {
+// The earlier jobs' outputs, in the form in which paths compare, and the
+// job of each.
+using TakenOutputs = std::map<std::string, size_t>;
+
+std::string refusalFor(const FileJob& job, const std::vector<FileJob>& earlier, const TakenOutputs& taken,
+                       const std::vector<FileIdentity>& inputs, const CliOptions& options) {
     if (job.output.size() >= PATH_BYTES)
         return job.output + ": cannot write: the path is longer than " +
                std::to_string(PATH_BYTES - 1) + " bytes";
-    if (!options.outputDir.empty()) {
-        const int other = earlierJobWithName(earlier, fileNameOf(job.output));
-        if (other >= 0)
-            return job.output + ": not written: it is already the output of " +
-                   earlier[static_cast<size_t>(other)].input;
-    }
+    const TakenOutputs::const_iterator other = taken.find(comparedForm(job.output));
+    if (other != taken.end())
+        return job.output + ": not written: it is already the output of " + earlier[other->second].input;
     if (!pathExists(job.output.c_str())) return "";
     if (isOneOfTheInputs(job.output, inputs))
         return job.output + ": not written: it is an input file, which is never written over";
@@ -89,6 +109,17 @@ bool hasPngExtension(const std::string& path) {
     return end == ".png";
 }
 
+std::string outputNameFor(const std::string& name, const CliOptions& options) {
+    const size_t dot = name.rfind('.');
+    const bool hasExtension = dot != std::string::npos && dot != 0;
+    const std::string stem = hasExtension ? name.substr(0, dot) : name;
+    const std::string extension = options.format == FORMAT_PNG   ? std::string(".png")
+                                  : options.format == FORMAT_BMP ? std::string(".bmp")
+                                  : hasExtension                 ? name.substr(dot)
+                                                                 : std::string();
+    return stem + options.suffix + extension;
+}
+
 namespace {
 
 // -o: --to's format, else the name's; -d: --to's, else each input's own.
@@ -99,28 +130,47 @@ JobFormat formatFor(const CliOptions& options) {
     return JOB_LIKE_INPUT;
 }
 
-// The output's name in -d's folder: the input's, with --to's extension.
-std::string outputNameFor(const std::string& input, const CliOptions& options) {
-    const std::string name = fileNameOf(input);
-    if (options.format == FORMAT_UNSET) return name;
-    return withExtension(name, options.format == FORMAT_PNG ? ".png" : ".bmp");
+// Where a job's output goes: -o's file, or the input's path below -d's
+// folder with its name as --suffix and --to make it.
+void placeOutput(const PlannedInput& input, const CliOptions& options, FileJob* job) {
+    if (options.outputDir.empty()) {
+        job->output = options.outputFile;
+        return;
+    }
+    const size_t nameStart = fileNameStart(input.outputPart.c_str());
+    const std::string below =
+        input.outputPart.substr(0, nameStart) + outputNameFor(input.outputPart.substr(nameStart), options);
+    job->output = joinPath(options.outputDir, below);
+    job->foldersFrom = job->output.size() - below.size();
+}
+
+FileJob jobFor(const PlannedInput& input, const CliOptions& options) {
+    FileJob job;
+    job.input = input.path;
+    job.refusal = input.refusal;
+    if (!input.refusal.empty()) return job;
+    placeOutput(input, options, &job);
+    job.format = formatFor(options);
+    job.pngLevel = options.pngLevel;
+    job.replaceExisting = options.force;
+    job.keepPalette = options.keepPalette;
+    job.checkOnly = options.dryRun;
+    return job;
 }
 
 }  // namespace
 
 std::vector<FileJob> planJobs(const CliOptions& options) {
-    const std::vector<KnownInput> inputs = identifyInputs(options.inputs);
+    const std::vector<PlannedInput> inputs = listInputs(options);
+    const std::vector<InputFile> files = identifyInputs(inputs);
+    const std::vector<FileIdentity> identities = searchable(files);
     std::vector<FileJob> jobs;
-    for (const std::string& input : options.inputs) {
-        FileJob job;
-        job.input = input;
-        job.output = options.outputDir.empty() ? options.outputFile
-                                               : joinPath(options.outputDir, outputNameFor(input, options));
-        job.format = formatFor(options);
-        job.pngLevel = options.pngLevel;
-        job.refusal = refusalFor(job, jobs, inputs, options);
-        job.replaceExisting = options.force;
-        job.keepPalette = options.keepPalette;
+    TakenOutputs taken;
+    for (const PlannedInput& input : inputs) {
+        FileJob job = jobFor(input, options);
+        if (job.refusal.empty()) job.refusal = refusalFor(job, jobs, taken, identities, options);
+        job.sharesInput = sharesAnEarlierFile(files, jobs.size(), identities);
+        if (!job.output.empty()) taken.emplace(comparedForm(job.output), jobs.size());
         jobs.push_back(job);
     }
     return jobs;

@@ -1,9 +1,10 @@
-// Which file each input is written to, and which writes are refused before
-// anything is converted: an output that is one of the inputs (never written
-// over, not even with --force), an output that exists without --force (a
-// device or FIFO is written into, and needs none), a block device or
-// socket, and a second input whose output name an earlier input already
-// took.
+// Which file each input (input_list.h) is written to, and which writes are
+// refused before anything is converted: an output that is one of the
+// inputs (never written over, not even with --force), an output that
+// exists without --force (a device or FIFO is written into, and needs
+// none), a block device or socket, a path over the limit, and a second
+// input whose output path an earlier input already took (told apart by
+// whole paths, on Windows in any case).
 #pragma once
 
 #include <string>
@@ -26,14 +27,23 @@ struct FileJob {
     std::string refusal;  // why the input is not converted; empty when it is
     bool replaceExisting = false;  // --force: a file at the output is replaced
     bool keepPalette = false;      // --keep-palette
+    bool checkOnly = false;        // --dry-run: the input opened, nothing written
+    // Its input is an earlier job's file too (through a link, or a folder
+    // given twice): it runs alone once the others are done, since an input
+    // is opened unshared on Windows and a second opening beside the first
+    // would fail there.
+    bool sharesInput = false;
+    // With -d, where the output's path goes on below -d's folder: the
+    // folders between there and its name are made as it is written.
+    size_t foldersFrom = std::string::npos;
 };
 
 // Why the folder of -d cannot take any output ("out: no such folder"), or
 // empty when it can, or when there is no -d. Checked once, before any job.
 std::string outputFolderProblem(const CliOptions& options);
 
-// One job per input, in the order given, so that the outcome of every file
-// is decided here and not by which job happens to run first.
+// One job per input, in the order listed, so that the outcome of every
+// file is decided here and not by which job happens to run first.
 std::vector<FileJob> planJobs(const CliOptions& options);
 
 // The part of path after its last folder separator.
@@ -42,6 +52,11 @@ std::string fileNameOf(const std::string& path);
 // name with its extension (from its last dot on, unless it begins there)
 // replaced by, or else followed by, extension (".png").
 std::string withExtension(const std::string& name, const char* extension);
+
+// The name of an output in -d's folder for an input named name: --suffix
+// before its extension (from its last dot on, unless it begins there),
+// and --to's extension in place of it, or at the end of a name without.
+std::string outputNameFor(const std::string& name, const CliOptions& options);
 
 // True when path's file name ends in ".png", in any case.
 bool hasPngExtension(const std::string& path);

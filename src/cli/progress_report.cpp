@@ -45,3 +45,11 @@ void ProgressReport::finish() {
         drawnLength = 0;
     }
 }
+
+void ProgressReport::sayTotals(bool checkOnly) {
+    std::lock_guard<std::mutex> guard(lock);
+    const size_t written = total - failed;
+    fprintf(stderr, "tonvale-cli: %zu %s %s, %zu failed\n", written, written == 1 ? "file" : "files",
+            checkOnly ? "would be written" : "written", failed);
+    fflush(stderr);
+}

@@ -1,6 +1,7 @@
 // Everything the batch tool says on standard error while files are
-// converted: one line per failed file, and, for a batch on a terminal, a
-// progress line rewritten in place. Safe to call from several threads. It
+// converted: one line per failed file, for a batch on a terminal a
+// progress line rewritten in place, and at the end of a batch the line of
+// its totals. Safe to call from several threads. It
 // prints what it is given piece by piece and takes no memory, so that it
 // can say that a file ran out of it.
 #pragma once
@@ -18,6 +19,9 @@ public:
     void fileFinished(const char* failure, const char* cause);
     // Ends the progress line, if one is shown.
     void finish();
+    // Prints the batch's totals as one line, "tonvale-cli: 4 files written,
+    // 1 failed" ("would be written" when checking only), after finish.
+    void sayTotals(bool checkOnly);
 
 private:
     void clearProgress();

@@ -1,5 +1,6 @@
-// The portable core's only way to the operating system: zero-filled blocks
-// and reading files; writing them is the seam's other half (os_output.h).
+// The portable core's only way to the operating system: zero-filled blocks,
+// reading files and listing folders; writing them is the seam's other half
+// (os_output.h).
 // os_win32.cpp makes the kernel calls of the Windows program (GlobalAlloc,
 // CreateFileA, ...); os_posix.cpp uses their POSIX counterparts. Nothing
 // else in src/common, src/image or src/colour includes a platform header.
@@ -40,3 +41,24 @@ void closeFile(OsFile file);
 bool isLeadByte(uint8_t byte);
 // True when c separates folders in a path.
 bool isPathSeparator(char c);
+
+// What an entry of a folder is, as listFolder finds it.
+enum FolderEntryKind {
+    ENTRY_FILE,           // anything but a folder: a link to a file is its file
+    ENTRY_FOLDER,         // a folder itself
+    ENTRY_LINKED_FOLDER,  // a symbolic link or reparse point that leads to a folder
+};
+struct FolderEntry {
+    const char* name;  // without any folder
+    FolderEntryKind kind;
+    bool hiddenMark;   // the system's own mark (Windows's hidden attribute), not a leading dot
+};
+// Whether the folder listed may be reached through a link itself: a folder
+// given by the user may; one found inside a listed folder may not, so that
+// a folder that became a link after it was listed is not entered.
+enum FolderLinks { FOLDER_MAY_BE_LINK, FOLDER_NOT_LINK };
+// Calls take(context, entry) for every entry of the folder at path but "."
+// and "..", in the system's order. False when the folder cannot be read
+// (entries already taken stay taken).
+bool listFolder(const char* path, FolderLinks links, void (*take)(void* context, const FolderEntry& entry),
+                void* context);

@@ -75,6 +75,11 @@ MoveResult moveToNewName(const char* from, const char* to);
 // move itself (Windows: MOVEFILE_WRITE_THROUGH).
 bool flushFolderOf(const char* path);
 bool removeFile(const char* path);
+// Makes the folder at path, whose parent must exist (on POSIX with 0777
+// less the umask). FOLDER_THERE when a folder is there already, a link to
+// one included; FOLDER_BLOCKED when something else has its name.
+enum FolderResult { FOLDER_MADE, FOLDER_THERE, FOLDER_BLOCKED, FOLDER_FAILED };
+FolderResult makeFolder(const char* path);
 
 // Fills size bytes with random ones from the system; false when it has none.
 bool fillRandom(uint8_t* dest, uint32_t size);

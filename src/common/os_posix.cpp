@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -102,3 +104,46 @@ void closeFile(OsFile file) { close(toFd(file)); }
 bool isLeadByte(uint8_t) { return false; }
 
 bool isPathSeparator(char c) { return c == '/'; }
+
+// The kind of the entry name in folder: the listing's own word where it
+// gives one, else lstat, and stat behind a link.
+static FolderEntryKind kindOfEntry(int folder, const struct dirent* entry) {
+    if (entry->d_type == DT_DIR) return ENTRY_FOLDER;
+    if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) return ENTRY_FILE;
+    struct stat info;
+    if (fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) return ENTRY_FILE;
+    if (S_ISDIR(info.st_mode)) return ENTRY_FOLDER;
+    if (!S_ISLNK(info.st_mode)) return ENTRY_FILE;
+    return fstatat(folder, entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode) ? ENTRY_LINKED_FOLDER : ENTRY_FILE;
+}
+
+static bool isDotOrDotDot(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// O_DIRECTORY: anything else at path fails to open, a FIFO without waiting.
+bool listFolder(const char* path, FolderLinks links, void (*take)(void* context, const FolderEntry& entry),
+                void* context) {
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (links == FOLDER_NOT_LINK ? O_NOFOLLOW : 0);
+    const int fd = open(path, flags);
+    if (fd < 0) return false;
+    DIR* folder = fdopendir(fd);
+    if (!folder) {
+        close(fd);
+        return false;
+    }
+    bool complete = true;
+    for (;;) {
+        errno = 0;
+        const struct dirent* entry = readdir(folder);
+        if (!entry) {
+            complete = errno == 0;
+            break;
+        }
+        if (isDotOrDotDot(entry->d_name)) continue;
+        const FolderEntry found = {entry->d_name, kindOfEntry(fd, entry), false};
+        take(context, found);
+    }
+    closedir(folder);
+    return complete;
+}

@@ -176,6 +176,15 @@ bool flushFolderOf(const char* path) {
 
 bool removeFile(const char* path) { return unlink(path) == 0; }
 
+// Another worker may make the same folder at the same moment: its EEXIST
+// is a folder there.
+FolderResult makeFolder(const char* path) {
+    if (mkdir(path, 0777) == 0) return FOLDER_MADE;
+    if (errno != EEXIST) return FOLDER_FAILED;
+    struct stat info;
+    return stat(path, &info) == 0 && S_ISDIR(info.st_mode) ? FOLDER_THERE : FOLDER_BLOCKED;
+}
+
 bool fillRandom(uint8_t* dest, uint32_t size) {
     uint32_t got = 0;
     while (got < size) {

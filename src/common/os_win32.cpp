@@ -3,6 +3,11 @@
 
 #include <windows.h>
 
+#include <cstring>
+
+#include "common/path_bytes.h"
+#include "common/path_name.h"
+
 uint8_t* allocZeroed(uint32_t size) {
     if (size == 0) return nullptr;
     return static_cast<uint8_t*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, size));
@@ -78,3 +83,51 @@ void closeFile(OsFile file) { CloseHandle(toHandle(file)); }
 bool isLeadByte(uint8_t byte) { return IsDBCSLeadByte(byte) != 0; }
 
 bool isPathSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
+
+static bool isDotOrDotDot(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// A folder with the reparse-point attribute is a link to one (a symbolic
+// link or junction; Wine 8.0 shows a Unix link to a folder so).
+static FolderEntryKind kindOfEntry(DWORD attributes) {
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return ENTRY_FILE;
+    return attributes & FILE_ATTRIBUTE_REPARSE_POINT ? ENTRY_LINKED_FOLDER : ENTRY_FOLDER;
+}
+
+// "path\*" for FindFirstFileA, in PATH_BYTES; false when it does not fit.
+// A path that ends in a separator ("C:\", "C:") takes no other.
+static bool patternFor(const char* path, char (&pattern)[PATH_BYTES]) {
+    const size_t length = strlen(path);
+    const bool separated = length == 0 || fileNameStart(path) == length;
+    if (length + (separated ? 0 : 1) + 1 >= PATH_BYTES) return false;
+    memcpy(pattern, path, length);
+    size_t end = length;
+    if (!separated) pattern[end++] = '\\';
+    pattern[end++] = '*';
+    pattern[end] = '\0';
+    return true;
+}
+
+bool listFolder(const char* path, FolderLinks links, void (*take)(void* context, const FolderEntry& entry),
+                void* context) {
+    if (links == FOLDER_NOT_LINK) {
+        const DWORD attributes = GetFileAttributesA(path);
+        if (attributes == INVALID_FILE_ATTRIBUTES || kindOfEntry(attributes) != ENTRY_FOLDER) return false;
+    }
+    char pattern[PATH_BYTES];
+    if (!patternFor(path, pattern)) return false;
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA(pattern, &data);
+    // A root folder with nothing in it has no "." either.
+    if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    do {
+        if (isDotOrDotDot(data.cFileName)) continue;
+        const FolderEntry found = {data.cFileName, kindOfEntry(data.dwFileAttributes),
+                                   (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0};
+        take(context, found);
+    } while (FindNextFileA(search, &data));
+    const bool complete = GetLastError() == ERROR_NO_MORE_FILES;
+    FindClose(search);
+    return complete;
+}

@@ -127,4 +127,12 @@ bool flushFolderOf(const char*) { return true; }
 
 bool removeFile(const char* path) { return DeleteFileA(path) != 0; }
 
+FolderResult makeFolder(const char* path) {
+    if (CreateDirectoryA(path, nullptr)) return FOLDER_MADE;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return FOLDER_FAILED;
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return FOLDER_FAILED;
+    return attributes & FILE_ATTRIBUTE_DIRECTORY ? FOLDER_THERE : FOLDER_BLOCKED;
+}
+
 bool fillRandom(uint8_t* dest, uint32_t size) { return RtlGenRandom(dest, size) != FALSE; }

@@ -43,7 +43,7 @@ TEST(CliOddPlaces, InputsThatCannotBeReadAreNamedWithTheCause) {
     } rows[] = {
         {"an empty file", "empty.bmp", Row::FILE, {}, "not a BMP or PNG file"},
         {"a one-byte file", "one.bmp", Row::FILE, {'B'}, "not a BMP or PNG file"},
-        {"a folder", "folder.bmp", Row::FOLDER, {}, "cannot open"},
+        {"a folder", "folder.bmp", Row::FOLDER, {}, "is a folder; -o writes one file"},
         {"a file that vanished after it was named", "gone.bmp", Row::NOTHING, {}, "cannot open"},
     };
     for (const Row& row : rows) {

@@ -213,6 +213,7 @@ TEST(CliOptions, UsageErrorsNameTheOptionAndItsRange) {
         {{"-o", "b"}, "no input file given"},
         {{"a"}, "give -o OUTPUT or -d DIR"},
         {{"a", "-o", "b", "-d", "c"}, "not both"},
+        {{"a", "-o", "b", "--suffix", "_x"}, "--suffix names the outputs of -d DIR; -o names its file itself"},
         {{"a", "a2", "-o", "b"}, "use -d DIR for several inputs"},
         {{"a", "-o", "b", "-o", "c"}, "-o is given more than once"},
         {{"a", "-d", ""}, "-d needs a path"},

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "cli/child_process.h"
+#include "cli/totals_line.h"
 #include "image/bmp_layout.h"
 #include "support/bmp_builder.h"
 #include "support/temp_dir.h"
@@ -588,7 +589,7 @@ TEST(CliOutputs, AKilledToolLeavesNoUnnamedTemporaryAndANamedOneThatBlocksNothin
 
     ChildResult later = cli({src.file("a.bmp"), src.file("b.bmp"), "-d", out.path()}, settingsFor(NAMED));
     EXPECT_EQ(later.exitStatus, 0) << later.err;
-    EXPECT_EQ(later.err, "");
+    EXPECT_EQ(later.err, totalsLine(2, 0));
     EXPECT_EQ(namesIn(out.path()), sorted({"a.bmp", "b.bmp", temporary}));
     EXPECT_TRUE(readBytes(out.file("a.bmp")) == convertedAlone(src.file("a.bmp")));
     EXPECT_TRUE(readBytes(out.file("b.bmp")) == convertedAlone(src.file("b.bmp")));

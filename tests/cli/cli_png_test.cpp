@@ -16,6 +16,7 @@
 
 #include "cli/png_batch.h"
 #include "cli/tool_run.h"
+#include "cli/totals_line.h"
 #include "support/bmp_builder.h"
 #include "support/png_files.h"
 #include "support/png_kinds.h"
@@ -126,7 +127,7 @@ struct KindFiles {
         const std::string folder = madeFolder(dir.file(name));
         const ToolRun r = convertInto(options, bmps, folder);
         EXPECT_EQ(r.exitStatus, 0) << r.said;
-        EXPECT_EQ(r.said, "");
+        EXPECT_EQ(r.said, totalsLine(bmps.size(), 0));
         return folder;
     }
 };
@@ -408,7 +409,7 @@ TEST(CliPng, PngToBmpIsWhatTheBmpOfTheSameColoursGives) {
         const std::string out = madeFolder(files.dir.file(std::string("from png ") + setting.name));
         const ToolRun r = convertInto(with(setting.options, {"--to", "bmp"}), files.pngs, out);
         EXPECT_EQ(r.exitStatus, 0) << r.said;
-        EXPECT_EQ(r.said, "");
+        EXPECT_EQ(r.said, totalsLine(files.pngs.size(), 0));
         EXPECT_EQ(namesIn(out), namesOf(files.kinds, ".bmp"));
         for (const PngPicture& kind : files.kinds) {
             SCOPED_TRACE(kind.name);
@@ -431,7 +432,7 @@ TEST(CliPng, PngToPngKeepsItsKindAndKeptChunksWithTheColoursOfTheBmpPath) {
         const std::string out = madeFolder(files.dir.file(std::string("from png ") + setting.name));
         const ToolRun r = convertInto(setting.options, files.pngs, out);
         EXPECT_EQ(r.exitStatus, 0) << r.said;
-        EXPECT_EQ(r.said, "");
+        EXPECT_EQ(r.said, totalsLine(files.pngs.size(), 0));
         EXPECT_EQ(namesIn(out), namesOf(files.kinds, ".png"));
         for (size_t i = 0; i < files.kinds.size(); ++i) {
             const PngPicture& kind = files.kinds[i];
@@ -616,7 +617,7 @@ TEST(CliPng, OutputsTakeTheirFormatFromTheOptionsAndTheirNames) {
         for (const Input& input : inputs) paths.push_back(inFolder(in, input.name));
         const ToolRun r = convertInto(row.options, paths, out.path());
         EXPECT_EQ(r.exitStatus, 0) << r.said;
-        EXPECT_EQ(r.said, "");
+        EXPECT_EQ(r.said, totalsLine(paths.size(), 0));
         EXPECT_EQ(namesIn(out.path()), sorted(std::vector<std::string>(row.names, row.names + inputCount)));
         for (size_t i = 0; i < inputCount; ++i) {
             SCOPED_TRACE(row.names[i]);
@@ -879,8 +880,7 @@ TEST(CliPng, AFileCutAtAnyByteIsADamagedPng) {
         const std::string cause = causeFor(r.said, input);
         EXPECT_TRUE(isDamagedCause(cause)) << input << ": " << cause;
     }
-    const std::string count = std::to_string(inputs.size());
-    EXPECT_NE(r.said.find(count + " of " + count + " files failed"), std::string::npos) << r.said;
+    EXPECT_NE(r.said.find(totalsLine(0, inputs.size())), std::string::npos) << r.said;
     EXPECT_EQ(namesIn(out), std::vector<std::string>());
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/child_process.h"
+#include "cli/totals_line.h"
 #include "colour/adjustment.h"
 #include "common/result_codes.h"
 #include "image/dib_image.h"
@@ -360,10 +361,17 @@ TEST(CliProgram, RowsTooLargeAreRefusedBeforeAnythingIsSized) {
 TEST(CliProgram, AFileThatCannotBeOpenedIsNamed) {
     TempDir dir;
     fs::create_directory(dir.file("folder.bmp"));
-    for (const std::string& input : {dir.file("missing.bmp"), dir.file("folder.bmp")}) {
-        ChildResult r = cli({input, "-o", dir.file("out.bmp")});
+    const struct {
+        std::string input;
+        std::string cause;
+    } cases[] = {
+        {dir.file("missing.bmp"), "cannot open"},
+        {dir.file("folder.bmp"), "is a folder; -o writes one file"},
+    };
+    for (const auto& c : cases) {
+        ChildResult r = cli({c.input, "-o", dir.file("out.bmp")});
         EXPECT_EQ(r.exitStatus, 1);
-        EXPECT_TRUE(contains(r.err, input + ": cannot open")) << r.err;
+        EXPECT_TRUE(contains(r.err, c.input + ": " + c.cause)) << r.err;
         EXPECT_FALSE(fileExists(dir.file("out.bmp")));
     }
 }
@@ -545,7 +553,7 @@ TEST(CliProgram, OneBadFileInABatchFailsAloneAndTheOthersAreWritten) {
     ChildResult r = cli(args);
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_TRUE(contains(r.err, in.file("broken.bmp") + ": damaged or truncated")) << r.err;
-    EXPECT_TRUE(contains(r.err, "1 of 5 files failed")) << r.err;
+    EXPECT_TRUE(contains(r.err, "\ntonvale-cli: 4 files written, 1 failed\n")) << r.err;
     for (const Picture& picture : good)
         EXPECT_EQ(readBytes(out.file(picture.name)), programOutput(picture.file, TURN_120.adjustment))
             << picture.name;
@@ -644,7 +652,7 @@ TEST(CliProgram, FilesShortOfMemoryBesideOthersAreTriedAgainAlone) {
     limits.addressSpaceBytes = 300ul << 20;
     ChildResult r = cli(args, limits);
     EXPECT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, totalsLine(3, 0));
     const Bytes expected = programOutput(largeBmp24(2000), TURN_120.adjustment);
     for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) EXPECT_EQ(readBytes(out.file(name)), expected) << name;
 }
@@ -742,9 +750,9 @@ TEST(CliProgram, ABatchShortOfMemoryNamesWhatItCannotWriteAndWritesWhatFitsAlone
         }
         EXPECT_EQ(r.exitStatus, failed > 0 ? 1 : 0) << r.err;
         if (!planningRanShort) {
-            const std::string count = std::to_string(failed) + " of " + std::to_string(inputs.size());
-            EXPECT_EQ(lines.size(), failed > 0 ? failed + 1 : 0) << r.err;
-            EXPECT_EQ(countOf(lines, "tonvale-cli: " + count + " files failed"), failed > 0 ? 1u : 0u) << r.err;
+            const std::string totals = totalsLine(inputs.size() - failed, failed);
+            EXPECT_EQ(lines.size(), failed + 1) << r.err;
+            EXPECT_EQ(countOf(lines, totals.substr(0, totals.size() - 1)), 1u) << r.err;
         }
         wholeInARow = whole ? wholeInARow + 1 : 0;
     }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cli/cli_options.h"
+#include "cli/input_list.h"
 #include "cli/output_plan.h"
 #include "support/temp_dir.h"
 
@@ -140,4 +142,57 @@ TEST(OutputPlan, AnOutputPathTooLongForTheSystemIsRefused) {
     options.inputs = {"a.bmp"};
     options.outputFile = std::string(300, 'x') + ".bmp";
     EXPECT_NE(planJobs(options)[0].refusal.find("longer than 259 bytes"), std::string::npos);
+}
+
+// --suffix goes before the extension, --to's extension after it; a name
+// without an extension (none, or only a leading dot) takes both at its end.
+TEST(OutputPlan, OutputNamesTakeTheSuffixBeforeTheExtension) {
+    struct Case {
+        const char* input;
+        const char* suffix;
+        FormatChoice to;
+        const char* output;
+    } cases[] = {
+        {"a.png", "_blue", FORMAT_UNSET, "a_blue.png"},
+        {"a.b.BMP", "_blue", FORMAT_UNSET, "a.b_blue.BMP"},
+        {"scan", "_blue", FORMAT_UNSET, "scan_blue"},
+        {".hidden", "_blue", FORMAT_UNSET, ".hidden_blue"},
+        {"a.bmp", "_blue", FORMAT_PNG, "a_blue.png"},
+        {"scan", "-2", FORMAT_BMP, "scan-2.bmp"},
+        {".hidden", "", FORMAT_PNG, ".hidden.png"},
+        {"a.bmp", "", FORMAT_UNSET, "a.bmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        CliOptions options;
+        options.suffix = c.suffix;
+        options.format = c.to;
+        EXPECT_EQ(outputNameFor(c.input, options), c.output);
+    }
+}
+
+TEST(OutputPlan, PicturesOfATreeAreTakenByExtensionInAnyCase) {
+    for (const char* name : {"a.bmp", "a.BMP", "b.Png", ".x.png", "a.b.pNg"}) EXPECT_TRUE(hasPictureExtension(name)) << name;
+    for (const char* name : {"bmp", ".bmp.txt", "a.bm", "a.jpg", "~tv3k9x0q2m7a", "a.bmp "})
+        EXPECT_FALSE(hasPictureExtension(name)) << name;
+}
+
+// The name a given folder is made again under: its last component as
+// written, or its absolute path's where it is "." or ".."; none for a root.
+TEST(OutputPlan, AGivenFolderIsNamedByItsLastComponent) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("x"));
+    const std::string ownName = fileNameOf(dir.path());
+    EXPECT_EQ(ownNameOfFolder("a/b"), "b");
+    EXPECT_EQ(ownNameOfFolder("a/b//"), "b");
+    EXPECT_EQ(ownNameOfFolder(dir.path() + "/."), ownName);
+    EXPECT_EQ(ownNameOfFolder(dir.path() + "/x/../"), ownName);
+    EXPECT_EQ(ownNameOfFolder("/"), "");
+#ifdef _WIN32
+    EXPECT_EQ(ownNameOfFolder("a\\b\\"), "b");
+    EXPECT_EQ(ownNameOfFolder("C:\\"), "");
+    EXPECT_EQ(ownNameOfFolder("\\"), "");
+#else
+    EXPECT_EQ(ownNameOfFolder("//"), "");
+#endif
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/totals_line.h"
 #include "support/bmp_builder.h"
 #include "support/temp_dir.h"
 #include "win/cli_process.h"
@@ -272,7 +273,7 @@ TEST(CliOutputsUnderWine, AnInputNamedLikeATemporaryIsConvertedBesideOthers) {
     const CliRun run = runCli(args);
     EXPECT_TRUE(run.ended);
     EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, totalsLine(5, 0));
     for (const Input& input : inputs) {
         SCOPED_TRACE(input.name);
         EXPECT_EQ(readWin(out + "\\" + input.name), savedForm(input.picture));

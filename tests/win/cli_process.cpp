@@ -26,8 +26,13 @@ CliProcess::~CliProcess() {
 }
 
 bool CliProcess::start(const std::vector<std::string>& args, const std::string& folder) {
-    std::string commandLine = "\"" + cliPath() + "\"";
-    for (const std::string& arg : args) commandLine += " \"" + arg + "\"";
+    std::string arguments;
+    for (const std::string& arg : args) arguments += (arguments.empty() ? "\"" : " \"") + arg + "\"";
+    return startTyped(arguments, folder);
+}
+
+bool CliProcess::startTyped(const std::string& arguments, const std::string& folder) {
+    std::string commandLine = "\"" + cliPath() + "\" " + arguments;
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE writeEnd = nullptr;
     if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return false;
@@ -79,5 +84,11 @@ CliRun CliProcess::finish() {
 CliRun runCli(const std::vector<std::string>& args, const std::string& folder) {
     CliProcess cli;
     if (!cli.start(args, folder)) return CliRun{~0u, "", false};
+    return cli.finish();
+}
+
+CliRun runCliTyped(const std::string& arguments, const std::string& folder) {
+    CliProcess cli;
+    if (!cli.startTyped(arguments, folder)) return CliRun{~0u, "", false};
     return cli.finish();
 }

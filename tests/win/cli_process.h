@@ -27,6 +27,10 @@ public:
     // and has a console of its own without a window. False when it could
     // not be started.
     bool start(const std::vector<std::string>& args, const std::string& folder = "");
+    // The same with the arguments as one text, as a user types them in
+    // the command prompt: nothing is quoted ("*.bmp" reaches the C
+    // runtime's wildcard expansion as typed).
+    bool startTyped(const std::string& arguments, const std::string& folder = "");
     DWORD processId() const { return info.dwProcessId; }
     // True while the tool has not exited.
     bool running() const { return info.hProcess && WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT; }
@@ -41,3 +45,4 @@ private:
 
 // Starts the tool and waits for it.
 CliRun runCli(const std::vector<std::string>& args, const std::string& folder = "");
+CliRun runCliTyped(const std::string& arguments, const std::string& folder = "");
