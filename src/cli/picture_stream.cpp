@@ -164,8 +164,10 @@ int readAhead(Pipeline& p, bool noteStarts, bool findLargest, std::vector<BmpRow
             if (found > *largest) *largest = found;
         }
     }
-    if (noteStarts) p.rleStarts = starts->data();
-    else if (p.plan.reading == BAND_READ_RLE8) p.rle.start(layoutOf(p), p.picture->head, p.picture->fileSize, BMP_PIXELS_INDICES);
+    if (noteStarts)
+        p.rleStarts = starts->data();
+    else if (p.plan.reading == BAND_READ_RLE8)
+        p.rle.start(layoutOf(p), p.picture->head, p.picture->fileSize, BMP_PIXELS_INDICES);
     return IMG_OK;
 }
 

@@ -330,7 +330,8 @@ TEST(CliPalette, OtherInputsAreWrittenAsWithoutTheOption) {
             const std::string without = madeFolder(dir.file(std::string("without-") + format));
             const std::string withIt = madeFolder(dir.file(std::string("with-") + format));
             const ToolRun a = convertInto(with({"-f", "--to", format}, setting.options), inputs, without);
-            const ToolRun b = convertInto(with({"-f", "--to", format, "--keep-palette"}, setting.options), inputs, withIt);
+            const ToolRun b =
+                convertInto(with({"-f", "--to", format, "--keep-palette"}, setting.options), inputs, withIt);
             EXPECT_EQ(a.exitStatus, 0) << a.said;
             EXPECT_EQ(b.exitStatus, 0) << b.said;
             ASSERT_EQ(namesIn(withIt), namesIn(without));
@@ -487,8 +488,7 @@ TEST(CliPalette, AnIndexedBmpPast4GiBIsRefused) {
     writeBytes(dir.file("tall.bmp"), claimingHead(1, 1073741555, 8, 1));
     const ToolRun r = runTool({"--keep-palette", dir.file("tall.bmp"), "-o", dir.file("out.bmp")});
     EXPECT_EQ(r.exitStatus, 1) << r.said;
-    EXPECT_NE(r.said.find(dir.file("tall.bmp") + ": too large for a BMP file: 1 x 1073741555 pixels take more than 4 GiB"),
-              std::string::npos)
-        << r.said;
+    const std::string cause = ": too large for a BMP file: 1 x 1073741555 pixels take more than 4 GiB";
+    EXPECT_NE(r.said.find(dir.file("tall.bmp") + cause), std::string::npos) << r.said;
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"tall.bmp"});
 }
