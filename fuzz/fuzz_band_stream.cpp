@@ -5,7 +5,10 @@
 // into buffers of exactly the plan's sizes. The plan must keep the promises
 // of band_plan.h, nothing may read or write outside a buffer, and the bands
 // of a picture of at most MAX_FUZZ_PIXELS pixels must be DibImage's pixels,
-// byte for byte, failing where its decode fails. Of a larger one only the
+// byte for byte, failing where its decode fails; an 8-bit picture's bands
+// decoded again as indices (the batch tool's --keep-palette) must name
+// entries the file holds whose colours are those pixels, failing where the
+// colours fail. Of a larger one only the
 // bands band_choice.h chooses are decoded, so that the work of one input
 // stays bounded whatever size its headers claim.
 #include <cstdint>
@@ -113,7 +116,10 @@ struct StreamedPicture {
     const uint8_t* head;
     const BmpLayout* layout;
     BandPlan plan;
-    uint8_t* pixels;  // plan.pixelBytes
+    BmpRowPixels made;  // colours, or an 8-bit file's indices
+    uint32_t rowBytes;  // of a row made: the 24-bit stride, or the file's of 8 bits
+    uint32_t bandBytes; // plan.bandRows rows made: plan.pixelBytes for colours
+    uint8_t* pixels;  // bandBytes
     uint8_t* source;  // plan.sourceBytes (BAND_READ_ROWS)
     uint8_t* chunk;   // plan.chunkBytes (BAND_READ_RLE8)
     BmpRowDecoder rle;
@@ -129,16 +135,19 @@ uint8_t* exactBlock(uint32_t count) {
 }
 
 void setUp(StreamedPicture& s, const uint8_t* data, uint32_t size, const uint8_t* head, const BmpLayout& layout,
-           const BandPlan& plan) {
+           const BandPlan& plan, BmpRowPixels made) {
     s.data = data;
     s.size = size;
     s.head = head;
     s.layout = &layout;
     s.plan = plan;
-    s.pixels = exactBlock(plan.pixelBytes);
+    s.made = made;
+    s.rowBytes = made == BMP_PIXELS_INDICES ? layout.sourceStride : layout.pixelStride;
+    s.bandBytes = static_cast<uint32_t>(plan.bandRows) * s.rowBytes;
+    s.pixels = exactBlock(s.bandBytes);
     s.source = exactBlock(plan.sourceBytes);
     s.chunk = exactBlock(plan.chunkBytes);
-    s.rle.start(layout, head, size);
+    s.rle.start(layout, head, size, made);
 }
 
 void release(StreamedPicture& s) {
@@ -168,9 +177,9 @@ int readAndConvertRows(StreamedPicture& s, int32_t first, int32_t end, uint8_t* 
     const BmpByteRange range = bmpRowsRange(*s.layout, s.size, first, end);
     const uint8_t* window = readIntoEnd(s, range.offset, s.source, s.plan.sourceBytes, range.count);
     BmpRowDecoder rows;
-    rows.start(*s.layout, s.head, s.size);
+    rows.start(*s.layout, s.head, s.size, s.made);
     rows.setSource(window, range.offset, range.count);
-    return rows.decodeRows(first, end, dst, s.layout->pixelStride) == BMP_ROWS_DONE ? IMG_OK : IMG_DAMAGED;
+    return rows.decodeRows(first, end, dst, s.rowBytes) == BMP_ROWS_DONE ? IMG_OK : IMG_DAMAGED;
 }
 
 // The RLE8 stream decoded into the band, a chunk of the plan's size read
@@ -181,7 +190,7 @@ int decodeRle8Band(StreamedPicture& s, int32_t first, int32_t end, uint8_t* dst)
     uint32_t refilledAt = 0;
     bool refilled = false;
     for (;;) {
-        const BmpRowsResult result = s.rle.decodeRows(first, end, dst, s.layout->pixelStride);
+        const BmpRowsResult result = s.rle.decodeRows(first, end, dst, s.rowBytes);
         if (result == BMP_ROWS_DONE) return IMG_OK;
         if (result == BMP_ROWS_DAMAGED) return IMG_DAMAGED;
         const uint32_t at = s.rle.rle.next;
@@ -202,16 +211,16 @@ int streamBand(StreamedPicture& s, int32_t band, uint8_t** rows) {
     const BmpLayout& layout = *s.layout;
     const int32_t first = band * s.plan.bandRows;
     const int32_t end = layout.height - first > s.plan.bandRows ? first + s.plan.bandRows : layout.height;
-    const uint32_t bandBytes = static_cast<uint32_t>(end - first) * layout.pixelStride;
-    require(bandBytes <= s.plan.pixelBytes);
-    uint8_t* dst = s.pixels + (s.plan.pixelBytes - bandBytes);
+    const uint32_t bandBytes = static_cast<uint32_t>(end - first) * s.rowBytes;
+    require(bandBytes <= s.bandBytes);
+    uint8_t* dst = s.pixels + (s.bandBytes - bandBytes);
     *rows = dst;
     switch (s.plan.reading) {
     case BAND_READ_DIRECT:
         // The file's rows are the image's rows, padding and all.
         require(layout.sourceStride == layout.pixelStride);
         readIntoEnd(s, layout.pixelOffset + static_cast<uint64_t>(first) * layout.sourceStride, s.pixels,
-                    s.plan.pixelBytes, bandBytes);
+                    s.bandBytes, bandBytes);
         return IMG_OK;
     case BAND_READ_ROWS: return readAndConvertRows(s, first, end, dst);
     case BAND_READ_RLE8: return decodeRle8Band(s, first, end, dst);
@@ -233,6 +242,37 @@ int wholeDecode(const uint8_t* data, uint32_t size, const BmpLayout& layout, Dib
     return image->decodeFileBytes();
 }
 
+// The chosen bands of an 8-bit picture decoded as indices, which the
+// reading as colours gave colourResult: the same result, and in each band
+// indices of entries the file holds, whose colours are the whole file's
+// decode where it was made.
+void streamIndices(const uint8_t* data, uint32_t size, const uint8_t* head, const BmpLayout& layout,
+                   const BandPlan& plan, const DibImage& whole, int wholeCode, int colourResult) {
+    StreamedPicture s;
+    setUp(s, data, size, head, layout, plan, BMP_PIXELS_INDICES);
+    int result = IMG_OK;
+    for (int32_t band = nextChosenBand(layout, plan.bandRows, plan.bands, -1); band < plan.bands && result == IMG_OK;
+         band = nextChosenBand(layout, plan.bandRows, plan.bands, band)) {
+        uint8_t* rows = nullptr;
+        result = streamBand(s, band, &rows);
+        const int32_t first = band * plan.bandRows;
+        const int32_t count = static_cast<int32_t>((s.pixels + s.bandBytes - rows) / s.rowBytes);
+        for (int32_t r = 0; result == IMG_OK && r < count; ++r) {
+            for (int32_t x = 0; x < layout.width; ++x) {
+                const uint8_t index = rows[static_cast<size_t>(r) * s.rowBytes + static_cast<size_t>(x)];
+                require(index < layout.paletteEntries);
+                if (wholeCode != IMG_OK) continue;
+                const uint8_t* entry = head + layout.paletteOffset + size_t{layout.paletteEntryBytes} * index;
+                const uint8_t* pixel =
+                    whole.pixels + static_cast<size_t>(first + r) * layout.pixelStride + 3 * static_cast<size_t>(x);
+                require(memcmp(entry, pixel, 3) == 0);
+            }
+        }
+    }
+    require(result == colourResult);
+    release(s);
+}
+
 // The chosen bands of the picture through the stream; each band of a small
 // one against the whole file's decode.
 void streamPicture(const uint8_t* data, uint32_t size, const uint8_t* head, const BmpLayout& layout,
@@ -243,7 +283,7 @@ void streamPicture(const uint8_t* data, uint32_t size, const uint8_t* head, cons
     const int wholeCode = wholeDecode(data, size, layout, &whole);
     const bool compared = wholeCode != IMG_NO_MEMORY;
     StreamedPicture s;
-    setUp(s, data, size, head, layout, plan);
+    setUp(s, data, size, head, layout, plan, BMP_PIXELS_BGR);
     int result = IMG_OK;
     for (int32_t band = nextChosenBand(layout, plan.bandRows, plan.bands, -1); band < plan.bands && result == IMG_OK;
          band = nextChosenBand(layout, plan.bandRows, plan.bands, band)) {
@@ -257,6 +297,7 @@ void streamPicture(const uint8_t* data, uint32_t size, const uint8_t* head, cons
     }
     if (compared) require((result == IMG_OK) == (wholeCode == IMG_OK));
     release(s);
+    if (layout.bits == 8) streamIndices(data, size, head, layout, plan, whole, wholeCode, result);
     whole.release();
 }
 

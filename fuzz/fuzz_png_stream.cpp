@@ -8,13 +8,18 @@
 // last bytes, into a file, and on POSIX systems also into a FIFO, which
 // can only be written in order (a PNG written as BMP is read again for
 // each band then, an RLE8 BMP written as PNG decoded twice), read by a
-// thread of the target's. Nothing may crash, leak or read or write outside
+// thread of the target's; and each of those once more kept indexed
+// (--keep-palette: OutputChoice::keepPalette), which an 8-bit BMP is
+// written as an 8-bit BMP or a palette PNG of its indices and every other
+// picture as without it, byte for byte. Nothing may crash, leak or read or write outside
 // a buffer; a failure is one a file can cause, with a reason that fits the
 // picture, and leaves nothing in the folder but the input (and the FIFO);
 // a success leaves the output alone beside it, which libpng (a decoder of
 // the target's own, png_readback.h) or the BMP header check reads back at
 // the input's size, holding the input's pixels as that decoder or DibImage
-// sees them: as they are, or each adjusted once, alpha kept.
+// sees them: as they are, or each adjusted once, alpha kept; an indexed
+// BMP, a 40-byte header, a table of biClrUsed entries that every index
+// names, and bottom-up rows, is read by DibImage.
 //
 // The work of one input is bounded, never the inputs explored: every
 // picture, whatever size it claims, is opened and planned, and its first
@@ -62,6 +67,7 @@
 #include "image/bmp_header.h"
 #include "image/bmp_layout.h"
 #include "image/dib_image.h"
+#include "image/indexed_bmp.h"
 #include "fuzz_check.h"
 #include "png_readback.h"
 
@@ -195,6 +201,7 @@ StreamSettings settingsFor(const FuzzSettings& settings, uint32_t height) {
 // What the open picture is, for judging its conversions.
 struct InputFacts {
     PictureFormat format;
+    bool eightBitBmp;  // written indexed where a conversion keeps the palette
     uint32_t width;
     uint32_t height;
     bool interlaced;
@@ -204,16 +211,21 @@ struct InputFacts {
 InputFacts factsOf(PictureStream& picture) {
     if (picture.format == PICTURE_PNG) {
         const PngFacts& facts = picture.png.facts;
-        return {PICTURE_PNG, facts.width, facts.height, facts.interlaced != 0, picture.png.rowBytes()};
+        return {PICTURE_PNG, false, facts.width, facts.height, facts.interlaced != 0, picture.png.rowBytes()};
     }
-    return {PICTURE_BMP, static_cast<uint32_t>(picture.layout.width), static_cast<uint32_t>(picture.layout.height),
-            false, 0};
+    return {PICTURE_BMP, picture.layout.bits == 8, static_cast<uint32_t>(picture.layout.width),
+            static_cast<uint32_t>(picture.layout.height), false, 0};
 }
 
 uint64_t bmpRowBytes(uint64_t width) { return (width * 3 + 3) & ~static_cast<uint64_t>(3); }
 
 uint64_t bmpFileBytes(const InputFacts& in) {
     return bmp::HEADERS_BYTES + bmpRowBytes(in.width) * in.height + bmp::TRAILER_BYTES;
+}
+
+// The most an indexed BMP of the picture can take: a whole table.
+uint64_t indexedBmpMostBytes(const InputFacts& in) {
+    return INDEXED_HEADERS_BYTES + ((static_cast<uint64_t>(in.width) + 3) & ~static_cast<uint64_t>(3)) * in.height;
 }
 
 // A refusal of open that a file can cause: never a failure to read a file
@@ -243,13 +255,14 @@ bool isRefusalOfFile(int code) {
 // damage. Never a failure to write (libpng refusing what the tool asks of
 // it is one), nor memory running out.
 bool fitsThePicture(int code, const InputFacts& in, const FuzzSettings& settings, PictureFormat output,
-                    bool intoStream) {
+                    bool intoStream, bool indexed) {
     switch (code) {
     case IMG_TOO_WIDE:
         return in.width > static_cast<uint32_t>(MAX_STREAM_WIDTH) ||
                settingsFor(settings, in.height).memoryBytes < STREAM_MEMORY_BYTES;
     case IMG_INTERLACED_TOO_LARGE: return in.interlaced && in.pngRowBytes * in.height > INTERLACED_DECODED_BYTES;
-    case IMG_TOO_LARGE_FOR_BMP: return output == PICTURE_BMP && bmpFileBytes(in) > 0xFFFFFFFFu;
+    case IMG_TOO_LARGE_FOR_BMP:
+        return output == PICTURE_BMP && (indexed ? indexedBmpMostBytes(in) : bmpFileBytes(in)) > 0xFFFFFFFFu;
     case IMG_WORK_CAPPED: {
         // Into a stream a PNG is read again for each band, of which it
         // has at most a row each.
@@ -331,6 +344,36 @@ Pixels bmpOutputPixels(const std::vector<uint8_t>& file, const InputFacts& in) {
     return fromBottomUpBgr(file.data() + bmp::HEADERS_BYTES, in.width, in.height, layout.pixelStride);
 }
 
+// An 8-bit BMP output: a 40-byte header, a table of biClrUsed entries
+// (1 to 256, their fourth bytes 0) that every index names, bottom-up rows
+// padded with zeros behind it and nothing after them; its pixels as
+// DibImage reads them.
+Pixels indexedBmpOutputPixels(const std::vector<uint8_t>& file, const InputFacts& in) {
+    BmpLayout layout;
+    require(readBmpLayout(file.data(), static_cast<uint32_t>(file.size()), &layout) == IMG_OK);
+    require(layout.headerBytes == bmp::INFO_HEADER_BYTES && layout.encoding == BMP_PALETTE8 && !layout.topDown);
+    require(static_cast<uint32_t>(layout.width) == in.width && static_cast<uint32_t>(layout.height) == in.height);
+    const uint32_t entries = bmp::readLe32(file.data() + bmp::OFFSET_CLR_USED);
+    require(entries >= 1 && entries <= INDEXED_MOST_ENTRIES);
+    require(layout.pixelOffset == bmp::HEADERS_BYTES + INDEXED_ENTRY_BYTES * entries);
+    require(file.size() == layout.pixelOffset + static_cast<uint64_t>(layout.sourceStride) * in.height);
+    for (uint32_t i = 0; i < entries; ++i) require(file[bmp::HEADERS_BYTES + INDEXED_ENTRY_BYTES * i + 3] == 0);
+    for (uint32_t y = 0; y < in.height; ++y) {
+        const uint8_t* row = file.data() + layout.pixelOffset + static_cast<size_t>(y) * layout.sourceStride;
+        for (uint32_t x = 0; x < in.width; ++x) require(row[x] < entries);
+        for (uint32_t x = in.width; x < layout.sourceStride; ++x) require(row[x] == 0);
+    }
+    DibImage image;
+    image.fileBytes = allocZeroed(static_cast<uint32_t>(file.size()));
+    require(image.fileBytes != nullptr);
+    memcpy(image.fileBytes, file.data(), file.size());
+    image.fileByteCount = static_cast<uint32_t>(file.size());
+    require(image.decodeFileBytes() == IMG_OK);
+    Pixels p = fromBottomUpBgr(image.pixels, in.width, in.height, dibStride(image.width, 24));
+    image.release();
+    return p;
+}
+
 // The input's own pixels: a PNG through the target's decoder, a BMP
 // through DibImage, which the tool's BMP output matches byte for byte.
 Pixels inputPixels(const uint8_t* data, size_t size, const InputFacts& in) {
@@ -378,20 +421,32 @@ struct Job {
     PictureFormat format;
     bool adjust;
     bool intoFifo;
+    bool keepPalette;
     int result;
     Pixels pixels;
+    std::vector<uint8_t> written;  // the output's bytes, when it succeeded
 };
 
 // The conversions of every input: each format, adjusted and not, into a
 // file; where there are FIFOs, a PNG written as BMP and a BMP written as
 // PNG into one too.
 std::vector<Job> jobsToRun() {
-    std::vector<Job> jobs = {{PICTURE_PNG, true, false, 0, {}}, {PICTURE_PNG, false, false, 0, {}},
-                             {PICTURE_BMP, true, false, 0, {}}, {PICTURE_BMP, false, false, 0, {}}};
+    std::vector<Job> jobs = {{PICTURE_PNG, true, false, false, 0, {}, {}},
+                             {PICTURE_PNG, false, false, false, 0, {}, {}},
+                             {PICTURE_BMP, true, false, false, 0, {}, {}},
+                             {PICTURE_BMP, false, false, false, 0, {}, {}}};
 #ifndef _WIN32
-    jobs.push_back({PICTURE_BMP, true, true, 0, {}});
-    jobs.push_back({PICTURE_PNG, false, true, 0, {}});
+    jobs.push_back({PICTURE_BMP, true, true, false, 0, {}, {}});
+    jobs.push_back({PICTURE_PNG, false, true, false, 0, {}, {}});
 #endif
+    // Each again kept indexed, but the same one unadjusted into a file:
+    // the adjustment matters to the table alone.
+    const size_t plain = jobs.size();
+    for (size_t i = 0; i < plain; ++i) {
+        if (!jobs[i].adjust && !jobs[i].intoFifo) continue;
+        jobs.push_back(jobs[i]);
+        jobs.back().keepPalette = true;
+    }
     return jobs;
 }
 
@@ -468,7 +523,8 @@ void convertOnce(Job& job, const FuzzSettings& settings, int* opened, InputFacts
         const Adjustment none = {};
         const WriteRules rules = {true, job.intoFifo};
         job.result = picture.convert(output.c_str(), rules, job.adjust ? ADJUSTED : none,
-                                     settingsFor(settings, facts->height), {job.format, settings.pngLevel});
+                                     settingsFor(settings, facts->height),
+                                     {job.format, settings.pngLevel, job.keepPalette});
         // What went into a FIFO before a failure stays there.
         require(!picture.outputPartlyWritten || (job.intoFifo && job.result != IMG_OK));
     }
@@ -487,8 +543,27 @@ void convertOnce(Job& job, const FuzzSettings& settings, int* opened, InputFacts
         written = readFileWhole(output);
         require(fs::remove(output));
     }
-    if (job.result == IMG_OK)
-        job.pixels = job.format == PICTURE_PNG ? pngOutputPixels(written, *facts) : bmpOutputPixels(written, *facts);
+    if (job.result != IMG_OK) return;
+    if (job.format == PICTURE_PNG) job.pixels = pngOutputPixels(written, *facts);
+    else if (job.keepPalette && facts->eightBitBmp) job.pixels = indexedBmpOutputPixels(written, *facts);
+    else job.pixels = bmpOutputPixels(written, *facts);
+    job.written.swap(written);
+}
+
+// A picture that is not an 8-bit BMP is written kept indexed as without
+// it: the same result, and the same bytes.
+void compareKeptWithPlain(const std::vector<Job>& jobs, const InputFacts& in) {
+    if (in.eightBitBmp) return;
+    for (const Job& kept : jobs) {
+        if (!kept.keepPalette) continue;
+        for (const Job& plain : jobs) {
+            if (plain.keepPalette || plain.format != kept.format || plain.adjust != kept.adjust ||
+                plain.intoFifo != kept.intoFifo)
+                continue;
+            require(plain.result == kept.result);
+            require(plain.written == kept.written);
+        }
+    }
 }
 
 // The outputs against the input's pixels: as they are, or adjusted, alpha
@@ -525,9 +600,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             return 0;  // every try would open it the same way
         }
         require(jobs[i].result == IMG_OK ||
-                fitsThePicture(jobs[i].result, facts, settings, jobs[i].format, jobs[i].intoFifo));
+                fitsThePicture(jobs[i].result, facts, settings, jobs[i].format, jobs[i].intoFifo,
+                               jobs[i].keepPalette && facts.eightBitBmp));
         anySucceeded = anySucceeded || jobs[i].result == IMG_OK;
     }
+    compareKeptWithPlain(jobs, facts);
     if (!anySucceeded) return 0;
     // Where one conversion succeeded, the file holds what it claims; the
     // others may fail only for their own reasons.

@@ -10,6 +10,7 @@
 
 #include "cli/band_plan.h"
 #include "cli/band_slots.h"
+#include "cli/kept_palette.h"
 #include "cli/picture_stream.h"
 #include "colour/rgb_shift_table.h"
 #include "common/replacing_file.h"
@@ -42,6 +43,13 @@ struct Pipeline {
     uint32_t sourceRow;       // a PNG's row as the decoder gives it (the decoder itself
                               // is the reader's: it starts again beside the other threads)
     uint32_t pixelRow;        // bytes of a row of slot pixels
+    // An 8-bit BMP written indexed (--keep-palette): a slot's pixels are
+    // the output's rows of indices, padded, which nothing adjusts; the
+    // colour table goes through adjustPixels instead.
+    bool indexed;
+    KeptPalette palette;      // indexed: the output's table, converted before the threads start
+    IndexedBmpSize indexedSize;  // indexed BMP output: its parts' places
+    uint32_t pixelStart;      // where a BMP output's rows begin
     PngPixelSource pixelSource;  // a PNG input's samples as pixels
     uint32_t outChannels;     // a PNG output's samples a pixel; 0: the input's rows as read
     const uint8_t* held;      // BAND_READ_HELD: the whole decoded picture
@@ -106,7 +114,8 @@ int decodeRle8Band(Pipeline& p, Slot& slot, int32_t first, int32_t end);
 // test setting's cap (StreamSettings::pixelCap): IMG_WORK_CAPPED once the
 // rows read before reach it.
 int countRowsRead(Pipeline& p, uint32_t rows);
-// A BMP output's headers before the bands and its trailer after them.
+// A BMP output's headers before the bands and its trailer after them; an
+// indexed one's headers and colour table, and nothing after its rows.
 int writeBmpHeaders(Pipeline& p);
 int writeBmpTrailer(Pipeline& p);
 

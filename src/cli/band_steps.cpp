@@ -7,6 +7,7 @@
 #include "common/read_result_code.h"
 #include "common/result_codes.h"
 #include "image/bmp_writer.h"
+#include "image/indexed_bmp.h"
 
 // Counts rows of the picture before the reader reads them, against the
 // test setting's cap (StreamSettings::pixelCap): IMG_WORK_CAPPED once the
@@ -33,7 +34,7 @@ int readZeroPadded(OsFile input, const BmpByteRange& range, uint8_t* dest, uint3
 // The decoder of one band's own source window.
 BmpRowDecoder bandDecoder(const Pipeline& p, const Slot& slot) {
     BmpRowDecoder rows;
-    rows.start(layoutOf(p), p.picture->head, p.picture->fileSize);
+    rows.start(layoutOf(p), p.picture->head, p.picture->fileSize, p.indexed ? BMP_PIXELS_INDICES : BMP_PIXELS_BGR);
     rows.setSource(slot.source, slot.sourceOffset, slot.sourceBytes);
     return rows;
 }
@@ -144,13 +145,14 @@ namespace {
 
 // A BMP band's 24-bit rows (unless the reading made them) and the
 // adjustment of each of their pixels, row padding untouched; for a PNG
-// output in red, green, blue.
+// output in red, green, blue. Rows of indices are only decoded.
 int convertBmpBand(Pipeline& p, Slot& slot, int32_t band) {
     const int32_t first = firstRowOf(p, band), end = endRowOf(p, band);
     if (p.plan.reading == BAND_READ_ROWS) {
         BmpRowDecoder rows = bandDecoder(p, slot);
         if (rows.decodeRows(first, end, slot.pixels, p.pixelRow) != BMP_ROWS_DONE) return IMG_DAMAGED;
     }
+    if (p.indexed) return IMG_OK;
     for (int32_t r = 0; r < end - first; ++r) {
         uint8_t* row = slot.pixels + static_cast<size_t>(r) * p.pixelRow;
         adjustPixels(p, row, widthOf(p));
@@ -198,7 +200,7 @@ uint32_t bmpBandBytes(const Pipeline& p, int32_t band) { return rowsOf(p, band) 
 // Where the band's rows go in a BMP output: its rows from the bottom.
 uint64_t bmpBandOffset(const Pipeline& p, int32_t band) {
     const int32_t fromBottom = pngInput(p) ? heightOf(p) - endRowOf(p, band) : firstRowOf(p, band);
-    return bmp::HEADERS_BYTES + static_cast<uint64_t>(fromBottom) * p.pixelRow;
+    return p.pixelStart + static_cast<uint64_t>(fromBottom) * p.pixelRow;
 }
 
 // A PNG output's rows of the band, from the top: as read, or converted;
@@ -235,12 +237,19 @@ int writeBand(Pipeline& p, const Slot& slot, int32_t visit, uint32_t* written) {
 }
 
 int writeBmpHeaders(Pipeline& p) {
+    const int32_t width = static_cast<int32_t>(widthOf(p));
+    if (p.indexed) {
+        uint8_t headers[INDEXED_HEADERS_BYTES];
+        fillIndexedBmpHeaders(headers, p.indexedSize, width, heightOf(p), p.palette.bgr, p.palette.entries);
+        return p.out->writeAt(0, headers, p.indexedSize.pixelOffset) ? IMG_OK : IMG_FILE_ERROR;
+    }
     uint8_t header[bmp::HEADERS_BYTES] = {};
-    fillBmpHeaders(header, static_cast<int32_t>(widthOf(p)), heightOf(p));
+    fillBmpHeaders(header, width, heightOf(p));
     return p.out->writeAt(0, header, sizeof header) ? IMG_OK : IMG_FILE_ERROR;
 }
 
 int writeBmpTrailer(Pipeline& p) {
+    if (p.indexed) return IMG_OK;  // the indexed file ends with its rows
     const uint8_t trailer[bmp::TRAILER_BYTES] = {};
     const uint64_t end = bmp::HEADERS_BYTES + static_cast<uint64_t>(heightOf(p)) * p.pixelRow;
     return p.out->writeAt(end, trailer, sizeof trailer) ? IMG_OK : IMG_FILE_ERROR;

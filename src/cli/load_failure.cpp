@@ -54,6 +54,10 @@ std::string loadFailureCause(int code, const uint8_t* head, uint32_t size) {
     case IMG_TOO_WIDE:
         return "too wide: " + std::to_string(layout.width) + " pixels (at most " + std::to_string(MAX_STREAM_WIDTH) +
                " a row)";
+    case IMG_TOO_LARGE_FOR_BMP:
+        // Its rows of indices kept in an 8-bit BMP (--keep-palette).
+        return "too large for a BMP file: " + std::to_string(layout.width) + " x " + std::to_string(layout.height) +
+               " pixels take more than 4 GiB";
     case IMG_READ_FAILED: return "read error";
     case IMG_FILE_CHANGED: return "changed while it was read";
     case IMG_NOT_REGULAR_FILE: return "not a regular file";

@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "cli/band_pipeline.h"
+#include "cli/kept_palette.h"
 #include "cli/png_output_plan.h"
 #include "colour/hsv_shift.h"
 #include "common/read_result_code.h"
 #include "common/replacing_file.h"
 #include "common/result_codes.h"
 #include "image/bmp_writer.h"
+#include "image/indexed_bmp.h"
 #include "png/png_output.h"
 #include "png/png_pixels.h"
 
@@ -19,7 +21,8 @@ namespace {
 // The pipeline for one conversion of picture, with nothing started and no
 // buffer yet.
 void setUpPipeline(Pipeline& p, PictureStream& picture, OsFile input, ReplacingFile& out,
-                   const Adjustment& adjustment, const StreamSettings& settings, PictureFormat output) {
+                   const Adjustment& adjustment, const StreamSettings& settings, const OutputChoice& choice) {
+    const PictureFormat output = choice.format;
     p.picture = &picture;
     p.input = input;
     p.adjust = adjustment.on;
@@ -34,12 +37,16 @@ void setUpPipeline(Pipeline& p, PictureStream& picture, OsFile input, ReplacingF
     p.height = png ? static_cast<int32_t>(picture.png.facts.height) : picture.layout.height;
     p.sourceRow = png ? picture.png.rowBytes() : 0;
     p.pixelRow = 0;
+    p.indexed = choice.keepPalette && !png && picture.layout.bits == 8;
+    p.palette.entries = 0;
+    p.indexedSize = {};
+    p.pixelStart = bmp::HEADERS_BYTES;
     p.outChannels = 0;
     p.held = nullptr;
     p.png = nullptr;
     p.rleStarts = nullptr;
     if (picture.format == PICTURE_PNG) setUpPixelSource(&p.pixelSource, picture.png.facts);
-    p.rle.start(picture.layout, picture.head, picture.fileSize);
+    p.rle.start(picture.layout, picture.head, picture.fileSize, p.indexed ? BMP_PIXELS_INDICES : BMP_PIXELS_BGR);
     p.pngNextRow = 0;
     p.pixelCap = settings.pixelCap;
     p.pixelsRead = 0;
@@ -79,11 +86,15 @@ int shapePng(Pipeline& p, BandShape* shape) {
     return IMG_OK;
 }
 
+// A BMP's rows of work are 24-bit ones, or written indexed its file rows'
+// width of indices (an 8-bit file's stride: dibStride(width, 8)), a byte a
+// sample of a PNG's.
 int shapeFor(Pipeline& p, BandShape* shape) {
     if (pngInput(p)) return shapePng(p, shape);
     *shape = bandShapeOf(layoutOf(p));
-    p.pixelRow = layoutOf(p).pixelStride;
-    if (p.output == PICTURE_PNG) p.outChannels = 3;
+    p.pixelRow = p.indexed ? layoutOf(p).sourceStride : layoutOf(p).pixelStride;
+    shape->pixelRow = p.pixelRow;
+    if (p.output == PICTURE_PNG) p.outChannels = p.indexed ? 1 : 3;
     return IMG_OK;
 }
 
@@ -125,23 +136,56 @@ int readHeldPicture(Pipeline& p, uint8_t** held) {
     return read == IMG_OK ? png.finish() : read;
 }
 
-// Where each RLE8 band starts in the stream, found by decoding it once
-// through the first slot, for visiting the bands from the top; into the
-// caller's starts, which the pipeline then points to.
-int noteRle8Starts(Pipeline& p, std::vector<BmpRowDecoder::Rle8Position>* starts) {
+// What a BMP's pixels must tell before its output begins, found in one
+// reading of them, band by band in the file's order through the first
+// slot: where each RLE8 band starts in the stream, for visiting the bands
+// from the top (noteStarts: into the caller's starts, which the pipeline
+// then points to), and the largest index the pixels of an indexed output
+// use (findLargest; else -1). A stream read only for the index starts
+// again for the pipeline.
+int readAhead(Pipeline& p, bool noteStarts, bool findLargest, std::vector<BmpRowDecoder::Rle8Position>* starts,
+              int* largest) {
+    *largest = -1;
+    if (!noteStarts && !findLargest) return IMG_OK;
     try {
-        starts->resize(static_cast<size_t>(p.plan.bands));
+        if (noteStarts) starts->resize(static_cast<size_t>(p.plan.bands));
     } catch (const std::bad_alloc&) {
         return IMG_NO_MEMORY;
     }
     Slot& slot = p.slots.of(0);
     for (int32_t band = 0; band < p.plan.bands; ++band) {
-        (*starts)[static_cast<size_t>(band)] = p.rle.rle;
-        int decoded = countRowsRead(p, rowsOf(p, band));
-        if (decoded == IMG_OK) decoded = decodeRle8Band(p, slot, firstRowOf(p, band), endRowOf(p, band));
-        if (decoded != IMG_OK) return decoded;
+        if (noteStarts) (*starts)[static_cast<size_t>(band)] = p.rle.rle;
+        // The pipeline's own steps, visiting the bands in the file's order yet.
+        int read = readBand(p, slot, band);
+        if (read == IMG_OK && p.plan.reading == BAND_READ_ROWS) read = convertBand(p, slot, band);
+        if (read != IMG_OK) return read;
+        for (uint32_t r = 0; findLargest && r < rowsOf(p, band); ++r) {
+            const int found = largestIndex(slot.pixels + static_cast<size_t>(r) * p.pixelRow, widthOf(p));
+            if (found > *largest) *largest = found;
+        }
     }
-    p.rleStarts = starts->data();
+    if (noteStarts)
+        p.rleStarts = starts->data();
+    else if (p.plan.reading == BAND_READ_RLE8)
+        p.rle.start(layoutOf(p), p.picture->head, p.picture->fileSize, BMP_PIXELS_INDICES);
+    return IMG_OK;
+}
+
+// An indexed output's colour table, converted as every pixel would be,
+// and its sizes: a BMP's places of its parts within the format's 4 GiB,
+// or a palette PNG's plan. IMG_DAMAGED when the file holds no entry at
+// all, which every pixel would then name.
+int planIndexedOutput(Pipeline& p, int largest, int level, PngOutputPlan* plan) {
+    keepPalette(layoutOf(p), p.picture->head, largest, &p.palette);
+    if (p.palette.entries == 0) return IMG_DAMAGED;
+    adjustPixels(p, p.palette.bgr, p.palette.entries);
+    if (p.output == PICTURE_PNG) {
+        planPngOfIndexed(widthOf(p), static_cast<uint32_t>(heightOf(p)), p.palette.bgr, p.palette.entries, level, plan);
+        return IMG_OK;
+    }
+    if (!indexedBmpSize(static_cast<int32_t>(widthOf(p)), heightOf(p), p.palette.entries, &p.indexedSize))
+        return IMG_TOO_LARGE_FOR_BMP;
+    p.pixelStart = p.indexedSize.pixelOffset;
     return IMG_OK;
 }
 
@@ -284,14 +328,16 @@ int PictureStream::convert(const char* outputPath, const WriteRules& rules, cons
     outputPartlyWritten = false;
     Pipeline p;
     ReplacingFile out;
-    setUpPipeline(p, *this, input, out, adjustment, settings, choice.format);
+    setUpPipeline(p, *this, input, out, adjustment, settings, choice);
     BandShape shape;
     int result = shapeFor(p, &shape);
     if (result == IMG_OK) result = planBands(shape, settings, &p.plan);
     if (result != IMG_OK) return result;
+    // An indexed output adjusts its colour table alone.
+    const uint64_t adjustedPixels =
+        p.indexed ? INDEXED_MOST_ENTRIES : static_cast<uint64_t>(widthOf(p)) * static_cast<uint64_t>(heightOf(p));
     if (p.adjust)
-        p.shiftTable.setUp(makeHsvShift(adjustment.hue, adjustment.saturation, adjustment.value),
-                           static_cast<uint64_t>(widthOf(p)) * static_cast<uint64_t>(heightOf(p)));
+        p.shiftTable.setUp(makeHsvShift(adjustment.hue, adjustment.saturation, adjustment.value), adjustedPixels);
     uint8_t* held = nullptr;
     std::vector<BmpRowDecoder::Rle8Position> rleStarts;
     PngOutputPlan plan;
@@ -301,14 +347,18 @@ int PictureStream::convert(const char* outputPath, const WriteRules& rules, cons
     if (result == IMG_OK && p.plan.reading == BAND_READ_HELD) result = readHeldPicture(p, &held);
     if (result == IMG_OK && format == PICTURE_PNG && choice.format == PICTURE_PNG)
         result = planPngOutput(p, held, choice.pngLevel, &plan);
-    if (result == IMG_OK && format == PICTURE_BMP && choice.format == PICTURE_PNG)
+    if (result == IMG_OK && format == PICTURE_BMP && choice.format == PICTURE_PNG && !p.indexed)
         planPngOfBmp(widthOf(p), static_cast<uint32_t>(heightOf(p)), choice.pngLevel, &plan);
     if (result == IMG_OK) result = out.begin(outputPath, rules);
     if (result == IMG_OK) {
         // Bands go from the input's far end where the input can be read
         // anywhere, or the output cannot be written anywhere.
-        p.reverseVisit = p.reverseRows && !(p.plan.reading == BAND_READ_PNG && !out.isStream());
-        if (p.reverseVisit && p.plan.reading == BAND_READ_RLE8) result = noteRle8Starts(p, &rleStarts);
+        const bool reverse = p.reverseRows && !(p.plan.reading == BAND_READ_PNG && !out.isStream());
+        int largest = -1;
+        result = readAhead(p, reverse && p.plan.reading == BAND_READ_RLE8,
+                           p.indexed && needsLargestIndex(layout, head), &rleStarts, &largest);
+        p.reverseVisit = reverse;
+        if (result == IMG_OK && p.indexed) result = planIndexedOutput(p, largest, choice.pngLevel, &plan);
     }
     if (result == IMG_OK) result = writeOutput(p, plan);
     // The one release of the buffers, on every path once planned.

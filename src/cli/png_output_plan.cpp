@@ -62,6 +62,18 @@ void planPngOfBmp(uint32_t width, uint32_t height, int level, PngOutputPlan* pla
     plan->outChannels = 3;
 }
 
+void planPngOfIndexed(uint32_t width, uint32_t height, const uint8_t* bgr, uint32_t entries, int level,
+                      PngOutputPlan* plan) {
+    setFormOf(plan, width, height, 8, PNG_TYPE_PALETTE, level);
+    for (uint32_t i = 0; i < entries; ++i) {
+        plan->palette[3 * i] = bgr[3 * i + 2];
+        plan->palette[3 * i + 1] = bgr[3 * i + 1];
+        plan->palette[3 * i + 2] = bgr[3 * i];
+    }
+    plan->form.paletteEntries = static_cast<int>(entries);
+    plan->outChannels = 1;
+}
+
 void planPngOfPng(const PngFacts& facts, bool adjust, const RgbShiftTable& table, int largestIndex, int level,
                   PngOutputPlan* plan) {
     plan->outChannels = pngOutChannels(facts, adjust);

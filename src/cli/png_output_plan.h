@@ -1,6 +1,7 @@
 // What a PNG output holds, decided before its first byte: the input's kind
 // of pixels where it can be kept (a palette stays a palette with each entry
-// converted, RGBA stays RGBA, grey stays grey while nothing is adjusted),
+// converted, RGBA stays RGBA, grey stays grey while nothing is adjusted; an
+// 8-bit BMP becomes a palette where it is asked to stay indexed),
 // and the chunks it copies from a PNG input, before and after its pixels.
 #pragma once
 
@@ -22,6 +23,11 @@ struct PngOutputPlan {
 
 // The plan for a BMP input: RGB rows.
 void planPngOfBmp(uint32_t width, uint32_t height, int level, PngOutputPlan* plan);
+
+// The plan for an 8-bit BMP kept indexed: a palette of 8 bits whose
+// entries are the entries colours of 3 bytes at bgr (blue, green, red).
+void planPngOfIndexed(uint32_t width, uint32_t height, const uint8_t* bgr, uint32_t entries, int level,
+                      PngOutputPlan* plan);
 
 // The plan for a PNG input of facts. With adjust the palette entries go
 // through table; largestIndex is the largest index the picture uses, which

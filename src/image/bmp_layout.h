@@ -14,6 +14,8 @@
 //     28     2 biBitCount       one of DEPTHS; set to 24          24
 //     30     4 biCompression    none, RLE8 or bit fields          0
 //     34    20 biSizeImage .. biClrImportant: ignored             0
+//              (biClrUsed, at 46, is the colour table's size that the
+//              batch tool's indexed output keeps: indexed_bmp.h)
 //     54    12 red, green, blue masks of bit fields (behind a 40-byte header,
 //              inside the larger ones)
 //     54     S pixel rows (written)                               bottom row first, BGR
@@ -49,6 +51,7 @@ const uint32_t OFFSET_HEIGHT = 22;
 const uint32_t OFFSET_PLANES = 26;
 const uint32_t OFFSET_BIT_COUNT = 28;
 const uint32_t OFFSET_COMPRESSION = 30;
+const uint32_t OFFSET_CLR_USED = 46;  // biClrUsed: the colour table's entries, 0 for all of them
 const uint32_t OFFSET_MASKS = 54;  // red, green, blue, alpha: 4 bytes each
 
 const uint32_t OFFSET_CORE_WIDTH = 18;

@@ -65,6 +65,22 @@ BmpRowsResult convertPalette8(Decoder& d, int32_t firstRow, int32_t endRow, uint
     return BMP_ROWS_DONE;
 }
 
+// Rows of indices as they are, each one checked to name an entry the file
+// holds, as convertPalette8 looks it up; row padding left as it is in dst.
+BmpRowsResult copyPalette8Indices(Decoder& d, int32_t firstRow, int32_t endRow, uint8_t* dst, uint32_t dstStride) {
+    const int32_t width = d.layout->width;
+    const uint32_t entries = d.layout->paletteEntries;
+    for (int32_t y = firstRow; y < endRow; ++y) {
+        const uint8_t* in = sourceRow(d, y);
+        uint8_t* out = bandRow(dst, dstStride, firstRow, y);
+        memcpy(out, in, static_cast<size_t>(width));
+        if (entries < 256)
+            for (int32_t x = 0; x < width; ++x)
+                if (in[x] >= entries) return BMP_ROWS_DAMAGED;
+    }
+    return BMP_ROWS_DONE;
+}
+
 uint8_t channelByte(uint32_t word, const BmpChannel channel) {
     return static_cast<uint8_t>(((word & channel.mask) >> channel.rightShift) << channel.leftShift);
 }
@@ -145,6 +161,20 @@ struct Rle8Band {
     uint32_t dstStride;
 };
 
+// The painted pixels of a run as indices: each checked to name an entry
+// the file holds, as putEntry looks it up, then copied or repeated.
+bool paintIndices(const Palette palette, uint8_t* out, uint32_t painted, const uint8_t* literal, uint32_t index) {
+    if (!literal) {
+        if (painted > 0 && index >= palette.entries) return false;
+        memset(out, static_cast<int>(index), painted);
+        return true;
+    }
+    for (uint32_t i = 0; i < painted; ++i)
+        if (literal[i] >= palette.entries) return false;
+    memcpy(out, literal, painted);
+    return true;
+}
+
 // Pixels at the stream's position: count times index, or the count indices
 // at literal, as far as the row reaches; those beyond its end are dropped
 // unread. Moves the position past the pixels painted.
@@ -155,10 +185,15 @@ bool paintRle8(Rle8Band& band, uint32_t count, const uint8_t* literal, uint32_t 
     // x is at most the width: deltas stop at the row's end, runs are clipped to it.
     const uint32_t room = static_cast<uint32_t>(l.width - at.x);
     const uint32_t painted = count < room ? count : room;
-    uint8_t* out = bandRow(band.dst, band.dstStride, band.firstRow, at.y) + 3 * static_cast<size_t>(at.x);
     const Palette palette = paletteOf(*band.d);
-    for (uint32_t i = 0; i < painted; ++i, out += 3)
-        if (!putEntry(palette, literal ? literal[i] : index, out)) return false;
+    uint8_t* row = bandRow(band.dst, band.dstStride, band.firstRow, at.y);
+    if (band.d->pixels == BMP_PIXELS_INDICES) {
+        if (!paintIndices(palette, row + at.x, painted, literal, index)) return false;
+    } else {
+        uint8_t* out = row + 3 * static_cast<size_t>(at.x);
+        for (uint32_t i = 0; i < painted; ++i, out += 3)
+            if (!putEntry(palette, literal ? literal[i] : index, out)) return false;
+    }
     at.x += static_cast<int32_t>(painted);
     return true;
 }
@@ -202,11 +237,17 @@ uint32_t rle8ItemBytes(uint8_t count, uint8_t value) {
     return value == 2 ? 4 : 2u + value;
 }
 
-// Every pixel of the band as entry 0: the first row made, then copied.
+// Every pixel of the band as entry 0: the first row made, then copied; as
+// indices, every byte of the rows zero, their padding too.
 bool fillWithEntryZero(const Decoder& d, int32_t rows, uint8_t* dst, uint32_t dstStride) {
     if (rows <= 0) return true;
     uint8_t* out = dst;
     const Palette palette = paletteOf(d);
+    if (d.pixels == BMP_PIXELS_INDICES) {
+        if (palette.entries == 0) return false;
+        memset(dst, 0, static_cast<size_t>(rows) * dstStride);
+        return true;
+    }
     for (int32_t x = 0; x < d.layout->width; ++x, out += 3)
         if (!putEntry(palette, 0, out)) return false;
     for (int32_t y = 1; y < rows; ++y) memcpy(dst + static_cast<size_t>(y) * dstStride, dst, dstStride);
@@ -266,8 +307,9 @@ BmpByteRange bmpRowsRange(const BmpLayout& l, uint32_t fileSize, int32_t firstRo
     return {static_cast<uint32_t>(offset), static_cast<uint32_t>(wanted < inFile ? wanted : inFile)};
 }
 
-void BmpRowDecoder::start(const BmpLayout& checked, const uint8_t* fileHead, uint32_t fileSize) {
+void BmpRowDecoder::start(const BmpLayout& checked, const uint8_t* fileHead, uint32_t fileSize, BmpRowPixels made) {
     layout = &checked;
+    pixels = made;
     head = fileHead;
     size = fileSize;
     window = nullptr;
@@ -283,5 +325,8 @@ void BmpRowDecoder::setSource(const uint8_t* bytes, uint32_t offset, uint32_t co
 }
 
 BmpRowsResult BmpRowDecoder::decodeRows(int32_t firstRow, int32_t endRow, uint8_t* dst, uint32_t dstStride) {
+    // Indices of an uncompressed file are its rows; the RLE8 decoder makes either.
+    if (pixels == BMP_PIXELS_INDICES && layout->encoding == BMP_PALETTE8)
+        return copyPalette8Indices(*this, firstRow, endRow, dst, dstStride);
     return CONVERSIONS[layout->encoding](*this, firstRow, endRow, dst, dstStride);
 }

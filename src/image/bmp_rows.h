@@ -1,5 +1,6 @@
 // Converts the pixel data that a BmpLayout describes into the image's 24-bit
-// bottom-up rows, a band of rows at a time, so that a caller can work
+// bottom-up rows (or, for an 8-bit file, into rows of its colour-table
+// indices, the same pixels before their lookup), a band of rows at a time, so that a caller can work
 // through a picture band by band without holding the whole file. Bands come
 // bottom row first, each one starting where the last one ended (an RLE8
 // stream is only read forwards).
@@ -9,7 +10,7 @@
 // A caller holding the whole file makes the window the whole file.
 //
 //   BmpRowDecoder rows;
-//   rows.start(layout, head, fileSize);
+//   rows.start(layout, head, fileSize);  // or, for 8-bit files, with BMP_PIXELS_INDICES
 //   rows.setSource(bytes, offset, count);  // the band's rows (or, for RLE8, the stream from rle.next)
 //   result = rows.decodeRows(first, end, dst, dstStride);
 //   // BMP_ROWS_NEED_BYTES (RLE8 only): setSource from rle.next on, and decode the same band again
@@ -23,6 +24,12 @@ enum BmpRowsResult {
     BMP_ROWS_DONE,
     BMP_ROWS_DAMAGED,     // see decodeRows
     BMP_ROWS_NEED_BYTES,  // the window ends before the band does (RLE8)
+};
+
+// What decodeRows makes of a pixel.
+enum BmpRowPixels {
+    BMP_PIXELS_BGR,      // blue, green, red: the image's 24-bit layout
+    BMP_PIXELS_INDICES,  // 8-bit files only: the colour-table index, one byte
 };
 
 // Some bytes of a file: count of them from offset on.
@@ -40,8 +47,12 @@ class BmpRowDecoder {
 public:
     // Set-up: the checked layout of a file of fileSize bytes whose first
     // bytes are at head, at least through its colour table (bmp::LAYOUT_BYTES
-    // hold every one). The decoder keeps pointers to both.
-    void start(const BmpLayout& layout, const uint8_t* head, uint32_t fileSize);
+    // hold every one). The decoder keeps pointers to both. With
+    // BMP_PIXELS_INDICES (an 8-bit layout only) each pixel is its index, and
+    // a file is damaged exactly where it is for 24-bit rows: the entries
+    // named are checked to lie in the file, not copied.
+    void start(const BmpLayout& layout, const uint8_t* head, uint32_t fileSize,
+               BmpRowPixels pixels = BMP_PIXELS_BGR);
 
     // The file's bytes offset .. offset + count - 1 at bytes, which the next
     // decodeRows reads. For uncompressed data the window holds every row of
@@ -52,7 +63,8 @@ public:
     // Rows firstRow .. endRow - 1 of the image (row 0 is the bottom one)
     // into dst, which holds endRow - firstRow rows of dstStride bytes. Row
     // padding is left as it is in dst, except for 24-bit files, whose rows
-    // are copied with the file's own padding (zero where the file ends).
+    // are copied with the file's own padding (zero where the file ends), and
+    // RLE8 rows of indices, whose padding is made zero.
     // BMP_ROWS_DAMAGED for a damaged file: a palette index whose entry lies
     // beyond the file, an RLE8 run behind the last row or a delta that leaves
     // the picture, or a read past the file; an RLE8 run past a row's end is
@@ -71,6 +83,7 @@ public:
     };
 
     const BmpLayout* layout;
+    BmpRowPixels pixels;
     const uint8_t* head;
     uint32_t size;  // of the whole file
     const uint8_t* window;

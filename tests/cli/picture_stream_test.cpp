@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
+#include <vector>
 
 #include "cli/picture_stream.h"
 #include "common/result_codes.h"
@@ -225,6 +227,81 @@ TEST(PictureStream, TheTestCapStopsTheReaderAndLeavesNoOutput) {
             }
             if (c.expected == IMG_OK) {
                 EXPECT_EQ(outputs[1], outputs[0]);
+            }
+        }
+    }
+}
+
+// The streamed conversion of input as choice asks, into a file named
+// name: its result code, and its output in out.
+int streamedAs(TempDir& dir, const Bytes& input, const Adjustment& adjustment, const StreamSettings& settings,
+               const OutputChoice& choice, const char* name, Bytes* out) {
+    writeBytes(dir.file("in.bmp"), input);
+    PictureStream picture;
+    int result = picture.open(dir.file("in.bmp").c_str());
+    if (result == IMG_OK) result = picture.convert(dir.file(name).c_str(), REPLACE_ANY, adjustment, settings, choice);
+    picture.release();
+    out->clear();
+    if (result == IMG_OK) *out = readBytes(dir.file(name));
+    return result;
+}
+
+// The 24-bit pixels of a BMP file as the program loads it.
+Bytes loadedPixels(TempDir& dir, const Bytes& file) {
+    writeBytes(dir.file("loaded.bmp"), file);
+    DibImage image;
+    Bytes pixels;
+    if (image.load(dir.file("loaded.bmp").c_str()) == IMG_OK)
+        pixels.assign(image.pixels, image.pixels + dibStride(image.width, 24) * static_cast<uint32_t>(image.height));
+    image.release();
+    return pixels;
+}
+
+// Kept indexed (--keep-palette), every 8-bit variant, odd widths both
+// ways up and long RLE8 streams give the same bytes in either format
+// whatever the cut, the threads and where the stream's chunks end (a PNG
+// output visits an RLE8 picture's bands from the top); the BMP output
+// loads as the 24-bit output's pixels.
+TEST(PictureStream, KeptPalettesDoNotDependOnTheCut) {
+    std::vector<Bytes> inputs;
+    for (const BmpVariant& v : BMP_VARIANTS)
+        if (v.bits == 8) inputs.push_back(writeVariant(v));
+    Bytes greys;
+    for (int i = 0; i < 256; ++i) greys.insert(greys.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(i / 2), 0});
+    for (int32_t width : {1, 3, 5}) {
+        Bytes file = bmpFile(width, 9, 8, greys, variedRows(width, 9, 8));
+        inputs.push_back(file);
+        putLe32(file, 22, static_cast<uint32_t>(-9));
+        inputs.push_back(file);
+    }
+    inputs.push_back(longRle8File(300, 40));
+    inputs.push_back(longRle8File(200, 40));
+    const StreamSettings whole = {STREAM_MEMORY_BYTES, 1, 0, 0, 0};
+    std::vector<StreamSettings> cuts(std::begin(CUTS), std::end(CUTS));
+    for (uint32_t chunk : {RLE8_LEAST_CHUNK_BYTES, RLE8_LEAST_CHUNK_BYTES + 5, RLE8_LEAST_CHUNK_BYTES + 77})
+        cuts.push_back({STREAM_MEMORY_BYTES, 2, 1, chunk, 0});
+    TempDir dir;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        for (const Adjustment& adjustment : {TURN, NONE}) {
+            SCOPED_TRACE(testing::Message() << "input " << i << ", adjusted " << adjustment.on);
+            Bytes plain;
+            ASSERT_EQ(streamed(dir, inputs[i], adjustment, whole, &plain), IMG_OK);
+            for (PictureFormat format : {PICTURE_BMP, PICTURE_PNG}) {
+                const OutputChoice kept = {format, PNG_DEFAULT_LEVEL, true};
+                const char* name = format == PICTURE_PNG ? "kept.png" : "kept.bmp";
+                Bytes expected;
+                ASSERT_EQ(streamedAs(dir, inputs[i], adjustment, whole, kept, name, &expected), IMG_OK);
+                if (format == PICTURE_BMP) {
+                    EXPECT_EQ(expected[28], 8);
+                    EXPECT_EQ(loadedPixels(dir, expected), Bytes(plain.begin() + 54, plain.end() - 4));
+                }
+                for (const StreamSettings& cut : cuts) {
+                    SCOPED_TRACE(testing::Message() << name << ", threads " << cut.threads << ", rows "
+                                                    << cut.maxBandRows << ", chunk " << cut.rle8ChunkBytes);
+                    Bytes out;
+                    ASSERT_EQ(streamedAs(dir, inputs[i], adjustment, cut, kept, name, &out), IMG_OK);
+                    EXPECT_EQ(out, expected);
+                }
             }
         }
     }
