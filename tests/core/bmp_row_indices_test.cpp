@@ -108,7 +108,9 @@ TEST(BmpRowIndices, FilesAreDamagedForIndicesWhereTheyAreForColours) {
             const Bytes indices = decoded(c.file, BMP_PIXELS_INDICES, bandRows);
             EXPECT_EQ(colours.empty(), c.damaged);
             EXPECT_EQ(indices.empty(), c.damaged);
-            if (!c.damaged) EXPECT_EQ(lookedUp(c.file, indices), colours);
+            if (!c.damaged) {
+                EXPECT_EQ(lookedUp(c.file, indices), colours);
+            }
         }
     }
 }

@@ -67,5 +67,7 @@ TEST(IndexedBmp, TheReaderTakesTheHeadersAsWritten) {
     const std::vector<uint8_t> table(file.begin() + 54, file.begin() + 66);
     EXPECT_EQ(table, (std::vector<uint8_t>{1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0}));
     for (size_t at = 34; at < 54; at += 4)
-        if (at != bmp::OFFSET_CLR_USED) EXPECT_EQ(bmp::readLe32(file.data() + at), 0u) << at;
+        if (at != bmp::OFFSET_CLR_USED) {
+            EXPECT_EQ(bmp::readLe32(file.data() + at), 0u) << at;
+        }
 }
