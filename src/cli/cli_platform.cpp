@@ -48,25 +48,6 @@ bool isFolder(const char* path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// Windows file names ignore case. Only ASCII letters are folded, and the
-// second byte of a double-byte character is compared as it is.
-bool sameFileName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const unsigned char x = static_cast<unsigned char>(a[i]);
-        const unsigned char y = static_cast<unsigned char>(b[i]);
-        if (IsDBCSLeadByte(x) && i + 1 < a.size()) {
-            if (x != y || a[i + 1] != b[i + 1]) return false;
-            ++i;
-            continue;
-        }
-        const unsigned char lx = (x >= 'A' && x <= 'Z') ? x + ('a' - 'A') : x;
-        const unsigned char ly = (y >= 'A' && y <= 'Z') ? y + ('a' - 'A') : y;
-        if (lx != ly) return false;
-    }
-    return true;
-}
-
 std::string comparedForm(const std::string& path) {
     std::string form = path;
     for (size_t i = 0; i < form.size(); ++i) {
@@ -118,8 +99,6 @@ bool isFolder(const char* path) {
     struct stat info;
     return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
-
-bool sameFileName(const std::string& a, const std::string& b) { return a == b; }
 
 std::string comparedForm(const std::string& path) { return path; }
 

@@ -20,8 +20,6 @@ bool identifyFile(const char* path, FileIdentity* identity);
 bool pathExists(const char* path);
 // True when path names an existing folder (also through a link).
 bool isFolder(const char* path);
-// True when the two file names would name the same file in one folder.
-bool sameFileName(const std::string& a, const std::string& b);
 // The form of path in which two paths of one batch, built alike, compare
 // equal when they name one file: on Windows with ASCII letters in lower
 // case (the second byte of a double-byte character as it is) and '/' read

@@ -25,12 +25,20 @@ int usageError(const std::string& error) {
     return EXIT_USAGE;
 }
 
+// Whether everything printed on standard output reached it: a list that
+// went into a full disk or a closed pipe is a failure, said as such.
+bool standardOutputWritten() {
+    if (fflush(stdout) == 0 && !ferror(stdout)) return true;
+    fputs("tonvale-cli: standard output: cannot write\n", stderr);
+    return false;
+}
+
 // --dry-run's list on standard output, in the order of the jobs: each
 // input that passed its check and the output it would be written to.
-void listOutputs(const std::vector<FileJob>& jobs, const std::vector<bool>& written) {
+bool listOutputs(const std::vector<FileJob>& jobs, const std::vector<bool>& written) {
     for (size_t i = 0; i < jobs.size(); ++i)
         if (written[i]) printf("%s -> %s\n", jobs[i].input.c_str(), jobs[i].output.c_str());
-    fflush(stdout);
+    return standardOutputWritten();
 }
 
 int runCommandLine(int argc, char** argv) {
@@ -39,11 +47,11 @@ int runCommandLine(int argc, char** argv) {
     if (parseCommandLine(argc, argv, &options, &error) != PARSE_OK) return usageError(error);
     if (options.help) {
         fputs(usageText().c_str(), stdout);
-        return EXIT_ALL_WRITTEN;
+        return standardOutputWritten() ? EXIT_ALL_WRITTEN : EXIT_SOME_FAILED;
     }
     if (options.version) {
         printf("tonvale-cli %s\nlibpng %s, zlib %s\n", TONVALE_VERSION, pngCodecLibpngVersion(), pngCodecZlibVersion());
-        return EXIT_ALL_WRITTEN;
+        return standardOutputWritten() ? EXIT_ALL_WRITTEN : EXIT_SOME_FAILED;
     }
 
     const std::string folderProblem = outputFolderProblem(options);
@@ -59,9 +67,9 @@ int runCommandLine(int argc, char** argv) {
     std::vector<bool> written;
     const size_t failures = runBatch(jobs, change, workers, report, &written);
     report.finish();
-    if (options.dryRun) listOutputs(jobs, written);
+    const bool listed = !options.dryRun || listOutputs(jobs, written);
     if (batch) report.sayTotals(options.dryRun);
-    return failures == 0 ? EXIT_ALL_WRITTEN : EXIT_SOME_FAILED;
+    return failures == 0 && listed ? EXIT_ALL_WRITTEN : EXIT_SOME_FAILED;
 }
 
 }  // namespace

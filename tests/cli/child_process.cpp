@@ -58,6 +58,10 @@ void setIdentity(const ChildLimits& limits) {
 // In the child, before exec: only async-signal-safe calls.
 [[noreturn]] void startChild(const std::string& program, const std::vector<std::string>& args,
                              const ChildLimits& limits, int outFd, int errFd) {
+    if (!limits.stdoutPath.empty()) {
+        outFd = open(limits.stdoutPath.c_str(), O_WRONLY);
+        if (outFd < 0) _exit(126);
+    }
     dup2(outFd, STDOUT_FILENO);
     dup2(errFd, STDERR_FILENO);
     setSignals(limits);

@@ -15,6 +15,7 @@ struct ChildLimits {
     unsigned long addressSpaceBytes = 0;  // RLIMIT_AS; 0 for none
     unsigned long fileSizeBytes = 0;      // RLIMIT_FSIZE, with SIGXFSZ ignored; 0 for none
     bool stderrOnTerminal = false;        // a pseudo-terminal instead of a pipe
+    std::string stdoutPath;               // standard output into this file (/dev/full) instead of a pipe
     std::vector<std::string> environment; // NAME=value added to the child's
     int umask = -1;                       // the child's umask; -1 for the test's
     int userId = -1;                      // the child's user and group (a root test's);

@@ -166,6 +166,23 @@ TEST(CliProgram, HelpAndVersion) {
     EXPECT_EQ(version.out.rfind("tonvale-cli 1.", 0), 0u) << version.out;
 }
 
+// What goes to standard output and cannot be written there (a full disk,
+// here /dev/full) fails the run, said on standard error.
+TEST(CliProgram, StandardOutputThatCannotBeWrittenFails) {
+    TempDir dir;
+    const std::string input = dir.file("in.bmp");
+    writeBytes(input, colourfulBmp24(3, 2));
+    ChildLimits full;
+    full.stdoutPath = "/dev/full";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"--version"}, {"-n", input, "-o", dir.file("out.bmp")}}) {
+        SCOPED_TRACE(args[0]);
+        const ChildResult r = cli(args, full);
+        EXPECT_EQ(r.exitStatus, 1);
+        EXPECT_TRUE(contains(r.err, "tonvale-cli: standard output: cannot write")) << r.err;
+    }
+}
+
 TEST(CliProgram, UsageErrorsExitWithTwoAndWriteNothing) {
     TempDir dir;
     writeBytes(dir.file("in.bmp"), colourfulBmp24(2, 2));
