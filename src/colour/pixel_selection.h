@@ -4,10 +4,17 @@
 // saturation whose whole hue (the engine's hue rounded, 360 as 0) lies in
 // one of them is adjusted. Hard edges: a pixel is adjusted whole or not at
 // all, so the result stays exact.
+//
+//   PreparedSelection prepared;
+//   prepareSelection(selection, &prepared);  // selection outlives prepared
+//   if (pixelSelected(prepared, bgr, &record)) ...  // record: rgbToHsv's, when prepared.byHue
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "colour/hsv_pixel.h"
 
 // Whole degrees 0..359, both ends included; from > to wraps through 0
 // (330-30 holds 330..359 and 0..30).
@@ -20,3 +27,30 @@ struct PixelSelection {
     std::vector<uint32_t> keptColours;  // 0xRRGGBB each
     std::vector<HueRange> hueRanges;    // empty: every hue
 };
+
+// True when selection picks every pixel: no key colour and no hue range.
+bool selectsEveryPixel(const PixelSelection& selection);
+
+// The hue of a record as a whole degree 0..359: floor(hue + 0.5), where
+// rgbToHsv's hue just under 360 rounds to 360, which counts as 0.
+int wholeHue(double hue);
+
+// A selection in the form the row pass tests pixels with: its key colours
+// (pointing into the selection, which must outlive it) and a flag for
+// every whole hue.
+struct PreparedSelection {
+    const uint32_t* keptColours;
+    size_t keptCount;
+    bool byHue;            // hue ranges given: a pixel needs a hue in them
+    bool hueIn[360];       // when byHue: whole hue h lies in a range
+};
+
+// Fills prepared from selection. Allocates nothing; a range's ends
+// outside 0..359 mark only the whole hues of 0..359 it holds.
+void prepareSelection(const PixelSelection& selection, PreparedSelection* prepared);
+
+// Whether the pixel of three bytes (blue, green, red) at bgr is adjusted:
+// not a key colour, and, when prepared.byHue, some saturation and a whole
+// hue in a range, from record, rgbToHsv's record of the pixel (not read
+// otherwise, and may then be null).
+bool pixelSelected(const PreparedSelection& prepared, const uint8_t* bgr, const HsvPixel* record);
