@@ -19,10 +19,13 @@ namespace {
 // The pipeline for one conversion of picture, with nothing started and no
 // buffer yet.
 void setUpPipeline(Pipeline& p, PictureStream& picture, OsFile input, ReplacingFile& out,
-                   const Adjustment& adjustment, const StreamSettings& settings, PictureFormat output) {
+                   const Adjustment& adjustment, const PixelSelection& selection, const StreamSettings& settings,
+                   PictureFormat output) {
     p.picture = &picture;
     p.input = input;
     p.adjust = adjustment.on;
+    p.selective = adjustment.on && !selectsEveryPixel(selection);
+    prepareSelection(selection, &p.selection);
     p.out = &out;
     p.flushStep = settings.flushStepBytes;
     p.holdPath = settings.holdPath;
@@ -157,7 +160,7 @@ int planPngOutput(Pipeline& p, const uint8_t* held, int level, PngOutputPlan* pl
     }
     if (result != IMG_OK) return result;
     PngInput& png = p.picture->png;
-    planPngOfPng(png.facts, p.adjust, p.shiftTable, largest, level, plan);
+    planPngOfPng(png.facts, p, largest, level, plan);
     const PngChunk* chunks = nullptr;
     const size_t count = png.chunks(&chunks);
     const bool toColour = greyWrittenInColour(png.facts, *plan);
@@ -280,11 +283,12 @@ int PictureStream::open(const char* path) {
 }
 
 int PictureStream::convert(const char* outputPath, const WriteRules& rules, const Adjustment& adjustment,
-                           const StreamSettings& settings, const OutputChoice& choice) {
+                           const StreamSettings& settings, const OutputChoice& choice,
+                           const PixelSelection& selection) {
     outputPartlyWritten = false;
     Pipeline p;
     ReplacingFile out;
-    setUpPipeline(p, *this, input, out, adjustment, settings, choice.format);
+    setUpPipeline(p, *this, input, out, adjustment, selection, settings, choice.format);
     BandShape shape;
     int result = shapeFor(p, &shape);
     if (result == IMG_OK) result = planBands(shape, settings, &p.plan);
