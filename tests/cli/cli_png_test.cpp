@@ -894,6 +894,7 @@ TEST(CliPng, OutputsDoNotDependOnTheNumberOfJobs) {
         {"--hue", "77", "--saturation", "15", "--value", "-5"},
         {"--png-level", "9"},
         {"--to", "bmp", "--hue", "30"},
+        {"--hue", "200", "--keep=ff00ff", "--only-hues", "300-100", "--to", "png"},
     };
     for (const std::vector<std::string>& options : optionSets) {
         SCOPED_TRACE(options[0] + " " + options[1]);
