@@ -32,8 +32,13 @@ struct PixelSelection {
 bool selectsEveryPixel(const PixelSelection& selection);
 
 // The hue of a record as a whole degree 0..359: floor(hue + 0.5), where
-// rgbToHsv's hue just under 360 rounds to 360, which counts as 0.
-int wholeHue(double hue);
+// rgbToHsv's hue just under 360 rounds to 360, which counts as 0. hue is
+// rgbToHsv's, in [0, 360), so hue + 0.5 is positive and its truncation is
+// its floor (without a call to floor for every pixel).
+inline int wholeHue(double hue) {
+    const int whole = static_cast<int>(hue + 0.5);
+    return whole >= 360 ? whole - 360 : whole;
+}
 
 // A selection in the form the row pass tests pixels with: its key colours
 // (pointing into the selection, which must outlive it) and a flag for
@@ -52,5 +57,15 @@ void prepareSelection(const PixelSelection& selection, PreparedSelection* prepar
 // Whether the pixel of three bytes (blue, green, red) at bgr is adjusted:
 // not a key colour, and, when prepared.byHue, some saturation and a whole
 // hue in a range, from record, rgbToHsv's record of the pixel (not read
-// otherwise, and may then be null).
-bool pixelSelected(const PreparedSelection& prepared, const uint8_t* bgr, const HsvPixel* record);
+// otherwise, and may then be null). Inline: the row pass asks it of every
+// pixel.
+inline bool pixelSelected(const PreparedSelection& prepared, const uint8_t* bgr, const HsvPixel* record) {
+    if (prepared.keptCount > 0) {
+        const uint32_t colour = static_cast<uint32_t>(bgr[2]) << 16 | static_cast<uint32_t>(bgr[1]) << 8 | bgr[0];
+        for (size_t i = 0; i < prepared.keptCount; ++i)
+            if (prepared.keptColours[i] == colour) return false;
+    }
+    if (!prepared.byHue) return true;
+    // A grey has no hue: rgbToHsv gives it hue 0, which must not count.
+    return record->saturation > 0.0 && prepared.hueIn[wholeHue(record->hue)];
+}

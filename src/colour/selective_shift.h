@@ -5,9 +5,11 @@
 // the input elsewhere.
 //
 // The run goes through in chunks of SELECTIVE_CHUNK pixels on the stack:
-// the hues of a chunk by rgbRowToHsv when the selection has hue ranges, the
-// picked pixels gathered, shifted together and put back, so that memory
-// stays bounded and rows of any width cost no allocation.
+// the hues of a chunk by rgbRowToHsv when the selection has hue ranges;
+// then, where few are picked, the picked pixels gathered, shifted together
+// and put back, and where most are, the chunk shifted whole and the others
+// put back from a copy. Memory stays bounded and rows of any width cost no
+// allocation.
 #pragma once
 
 #include <cstdint>
