@@ -29,7 +29,7 @@ struct Pipeline {
     bool adjust;
     RgbShiftTable shiftTable; // set up while adjust is on
     bool selective;           // adjust, and the selection leaves some pixels out
-    PreparedSelection selection;  // while selective: which pixels adjustPixels changes
+    PreparedSelection selection;  // set up while selective: which pixels adjustPixels changes
     ReplacingFile* out;       // written by the writer alone, flushed by the flusher
     uint32_t flushStep;       // 0: the output is flushed only when committed
     const char* holdPath;     // null, or where the writer holds after the first band

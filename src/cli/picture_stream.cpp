@@ -25,7 +25,6 @@ void setUpPipeline(Pipeline& p, PictureStream& picture, OsFile input, ReplacingF
     p.input = input;
     p.adjust = adjustment.on;
     p.selective = adjustment.on && !selectsEveryPixel(selection);
-    prepareSelection(selection, &p.selection);
     p.out = &out;
     p.flushStep = settings.flushStepBytes;
     p.holdPath = settings.holdPath;
@@ -296,6 +295,7 @@ int PictureStream::convert(const char* outputPath, const WriteRules& rules, cons
     if (p.adjust)
         p.shiftTable.setUp(makeHsvShift(adjustment.hue, adjustment.saturation, adjustment.value),
                            static_cast<uint64_t>(widthOf(p)) * static_cast<uint64_t>(heightOf(p)));
+    if (p.selective) p.selection.setUp(selection);
     uint8_t* held = nullptr;
     std::vector<BmpRowDecoder::Rle8Position> rleStarts;
     PngOutputPlan plan;
@@ -317,6 +317,7 @@ int PictureStream::convert(const char* outputPath, const WriteRules& rules, cons
     if (result == IMG_OK) result = writeOutput(p, plan);
     // The one release of the buffers, on every path once planned.
     p.shiftTable.release();
+    p.selection.release();
     p.slots.release();
     freeBlock(held);
     return finishOutput(out, result, &outputPartlyWritten);

@@ -6,8 +6,9 @@
 // all, so the result stays exact.
 //
 //   PreparedSelection prepared;
-//   prepareSelection(selection, &prepared);  // selection outlives prepared
+//   prepared.setUp(selection);  // selection outlives prepared's use
 //   if (pixelSelected(prepared, bgr, &record)) ...  // record: rgbToHsv's, when prepared.byHue
+//   prepared.release();
 #pragma once
 
 #include <cstddef>
@@ -41,18 +42,40 @@ inline int wholeHue(double hue) {
 }
 
 // A selection in the form the row pass tests pixels with: its key colours
-// (pointing into the selection, which must outlive it) and a flag for
+// sorted, for a binary search however many there are, and a flag for
 // every whole hue.
-struct PreparedSelection {
-    const uint32_t* keptColours;
+class PreparedSelection {
+public:
+    // Up to this many key colours are compared one by one.
+    static const size_t FEW_KEPT = 8;
+
+    PreparedSelection();
+    PreparedSelection(const PreparedSelection&) = delete;
+    PreparedSelection& operator=(const PreparedSelection&) = delete;
+
+    // Frees any previous copy and prepares selection. The key colours are
+    // copied and sorted into a block of its own; when that block cannot be
+    // had, keptColours points into selection's own list instead, which is
+    // then compared one by one (the same pixels, more slowly) and must
+    // outlive the use. A range's ends outside 0..359 mark only the whole
+    // hues of 0..359 it holds.
+    void setUp(const PixelSelection& selection);
+    // Frees the copy and leaves a selection of every pixel. Safe without
+    // one and more than once.
+    void release();
+
+    const uint32_t* keptColours;  // sorted when sorted; the block is owned when owned
     size_t keptCount;
-    bool byHue;            // hue ranges given: a pixel needs a hue in them
-    bool hueIn[360];       // when byHue: whole hue h lies in a range
+    bool sorted;
+    bool byHue;       // hue ranges given: a pixel needs a hue in them
+    bool hueIn[360];  // when byHue: whole hue h lies in a range
+
+private:
+    uint32_t* owned;
 };
 
-// Fills prepared from selection. Allocates nothing; a range's ends
-// outside 0..359 mark only the whole hues of 0..359 it holds.
-void prepareSelection(const PixelSelection& selection, PreparedSelection* prepared);
+// Whether colour 0xRRGGBB is one of prepared's key colours.
+bool isKeptColour(const PreparedSelection& prepared, uint32_t colour);
 
 // Whether the pixel of three bytes (blue, green, red) at bgr is adjusted:
 // not a key colour, and, when prepared.byHue, some saturation and a whole
@@ -62,8 +85,12 @@ void prepareSelection(const PixelSelection& selection, PreparedSelection* prepar
 inline bool pixelSelected(const PreparedSelection& prepared, const uint8_t* bgr, const HsvPixel* record) {
     if (prepared.keptCount > 0) {
         const uint32_t colour = static_cast<uint32_t>(bgr[2]) << 16 | static_cast<uint32_t>(bgr[1]) << 8 | bgr[0];
-        for (size_t i = 0; i < prepared.keptCount; ++i)
-            if (prepared.keptColours[i] == colour) return false;
+        if (prepared.keptCount <= PreparedSelection::FEW_KEPT || !prepared.sorted) {
+            for (size_t i = 0; i < prepared.keptCount; ++i)
+                if (prepared.keptColours[i] == colour) return false;
+        } else if (isKeptColour(prepared, colour)) {
+            return false;
+        }
     }
     if (!prepared.byHue) return true;
     // A grey has no hue: rgbToHsv gives it hue 0, which must not count.

@@ -47,12 +47,14 @@ std::vector<bool> degreesIn(const std::vector<HueRange>& ranges) {
 struct Rule {
     const PixelSelection& selection;
     std::vector<bool> degrees;
+    std::vector<bool> kept;  // a flag for every colour of the cube
 
-    explicit Rule(const PixelSelection& s) : selection(s), degrees(degreesIn(s.hueRanges)) {}
+    explicit Rule(const PixelSelection& s) : selection(s), degrees(degreesIn(s.hueRanges)), kept(size_t(1) << 24) {
+        for (uint32_t colour : s.keptColours) kept[colour] = true;
+    }
 
     bool picks(unsigned red, unsigned green, unsigned blue) const {
-        const uint32_t colour = red << 16 | green << 8 | blue;
-        if (std::count(selection.keptColours.begin(), selection.keptColours.end(), colour) != 0) return false;
+        if (kept[red << 16 | green << 8 | blue]) return false;
         if (selection.hueRanges.empty()) return true;
         if (red == green && green == blue) return false;
         HsvPixel record;
@@ -71,6 +73,15 @@ struct CubeCase {
 // All colours but the 256 greys.
 const uint64_t COLOURED = (uint64_t(1) << 24) - 256;
 
+// 1000 key colours across the cube, out of order, each twice: more than
+// are compared one by one.
+PixelSelection manyKeys() {
+    PixelSelection selection;
+    for (int round = 0; round < 2; ++round)
+        for (uint32_t i = 0; i < 1000; ++i) selection.keptColours.push_back(i * 2654435761u % (1u << 24));
+    return selection;
+}
+
 const CubeCase CUBE_CASES[] = {
     {"every hue 0-359", {{}, {{0, 359}}}, COLOURED},
     {"60-180, no wrap", {{}, {{60, 180}}}, 0},
@@ -80,6 +91,7 @@ const CubeCase CUBE_CASES[] = {
     {"several: 10-20, 200-250, 355-5", {{}, {{10, 20}, {200, 250}, {355, 5}}}, 0},
     {"key colours", {{0xFF00FF, 0x000000, 0x808080, 0x123456}, {}}, (uint64_t(1) << 24) - 4},
     {"a key colour in a range: ff0000, 330-30", {{0xFF0000}, {{330, 30}}}, 0},
+    {"1000 key colours, each given twice", manyKeys(), (uint64_t(1) << 24) - 1000},
 };
 
 // Named by GoogleTest in each case's messages.
@@ -91,7 +103,7 @@ TEST_P(SelectiveShiftCube, IsTheFullPassWherePickedAndTheInputElsewhere) {
     const CubeCase& c = GetParam();
     const Rule rule(c.selection);
     PreparedSelection prepared;
-    prepareSelection(c.selection, &prepared);
+    prepared.setUp(c.selection);
     const HsvShift shift = makeHsvShift(150, 30, -20);
     RgbShiftTable tables[2];
     tables[0].setUp(shift, uint64_t(1) << 24);
@@ -135,6 +147,7 @@ TEST_P(SelectiveShiftCube, IsTheFullPassWherePickedAndTheInputElsewhere) {
     EXPECT_GT(pickedAndChanged, picked / 2);
     EXPECT_LT(picked, uint64_t(1) << 24);
     for (RgbShiftTable& table : tables) table.release();
+    prepared.release();
 }
 
 INSTANTIATE_TEST_SUITE_P(Selections, SelectiveShiftCube, testing::ValuesIn(CUBE_CASES),
@@ -147,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Selections, SelectiveShiftCube, testing::ValuesIn(CUBE_
 TEST(PixelSelection, RangesThatSplitTheCirclePickEachColourOnce) {
     const PixelSelection parts[] = {{{}, {{330, 30}}}, {{}, {{31, 179}}}, {{}, {{180, 180}}}, {{}, {{181, 329}}}};
     PreparedSelection prepared[4];
-    for (int i = 0; i < 4; ++i) prepareSelection(parts[i], &prepared[i]);
+    for (int i = 0; i < 4; ++i) prepared[i].setUp(parts[i]);
     uint64_t once = 0, otherwise = 0;
     for (uint32_t colour = 0; colour < (1u << 24); ++colour) {
         const uint8_t bgr[3] = {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16)};
@@ -160,6 +173,7 @@ TEST(PixelSelection, RangesThatSplitTheCirclePickEachColourOnce) {
     }
     EXPECT_EQ(once, uint64_t(1) << 24);
     EXPECT_EQ(otherwise, 0u);
+    for (PreparedSelection& p : prepared) p.release();
 }
 
 // Colours at the ends of ranges, each with its whole hue (checked first,
@@ -216,7 +230,7 @@ TEST(PixelSelection, EndsOfRangesTheTurnAndGreys) {
             EXPECT_EQ(record.saturation, 0.0);
         }
         PreparedSelection prepared;
-        prepareSelection(row.selection, &prepared);
+        prepared.setUp(row.selection);
         const uint8_t bgr[3] = {row.blue, row.green, row.red};
         EXPECT_EQ(pixelSelected(prepared, bgr, &record), row.picked);
         // Through the pass: a picked colour turned half round (greys stay),
@@ -225,6 +239,7 @@ TEST(PixelSelection, EndsOfRangesTheTurnAndGreys) {
         shiftRgbRow(turned, 1, table);
         shiftSelectedRgbRow(pixel, 1, table, prepared);
         EXPECT_EQ(memcmp(pixel, row.picked ? turned : bgr, 3), 0);
+        prepared.release();
     }
     table.release();
 }
@@ -233,6 +248,36 @@ TEST(PixelSelection, OnlyAnEmptySelectionSelectsEveryPixel) {
     EXPECT_TRUE(selectsEveryPixel(PixelSelection()));
     EXPECT_FALSE(selectsEveryPixel({{0xFF00FF}, {}}));
     EXPECT_FALSE(selectsEveryPixel({{}, {{0, 359}}}));
+}
+
+// Set up, the key colours are a sorted copy of the selection's own; set
+// up again, the earlier copy is gone; released, every pixel is picked.
+TEST(PixelSelection, PreparedKeysAreASortedCopyAndReleaseSelectsEveryPixel) {
+    const PixelSelection many = manyKeys(), one = {{0x00FF00}, {{0, 10}}};
+    PreparedSelection prepared;
+    prepared.setUp(many);
+    ASSERT_EQ(prepared.keptCount, many.keptColours.size());
+    EXPECT_NE(prepared.keptColours, many.keptColours.data());
+    EXPECT_TRUE(prepared.sorted);
+    EXPECT_TRUE(std::is_sorted(prepared.keptColours, prepared.keptColours + prepared.keptCount));
+    EXPECT_TRUE(isKeptColour(prepared, 999 * 2654435761u % (1u << 24)));
+    EXPECT_FALSE(std::is_sorted(many.keptColours.begin(), many.keptColours.begin() + 1000));
+    EXPECT_FALSE(isKeptColour(prepared, 1));
+    EXPECT_FALSE(prepared.byHue);
+    prepared.setUp(one);
+    EXPECT_EQ(prepared.keptCount, 1u);
+    EXPECT_TRUE(prepared.byHue);
+    const uint8_t green[3] = {0, 255, 0}, red[3] = {0, 0, 255};
+    HsvPixel greenRecord, redRecord;
+    rgbToHsv(0, 255, 0, &greenRecord);
+    rgbToHsv(255, 0, 0, &redRecord);
+    EXPECT_FALSE(pixelSelected(prepared, green, &greenRecord));
+    EXPECT_TRUE(pixelSelected(prepared, red, &redRecord));
+    prepared.release();
+    EXPECT_EQ(prepared.keptCount, 0u);
+    EXPECT_FALSE(prepared.byHue);
+    EXPECT_TRUE(pixelSelected(prepared, green, nullptr));
+    prepared.release();
 }
 
 // Runs of every length up to a few chunks, and around the chunks' ends,
@@ -254,7 +299,7 @@ TEST(SelectiveShift, RunsOfEveryLengthAndOffset) {
     } patterns[] = {{"all red", 1}, {"every other red", 2}, {"every seventh red", 7}, {"none red", 0}};
     const PixelSelection reds = {{}, {{350, 10}}};
     PreparedSelection prepared;
-    prepareSelection(reds, &prepared);
+    prepared.setUp(reds);
     RgbShiftTable table;
     table.setUp(makeHsvShift(40, -10, 5), 1);
     for (InstructionSet set : runnableInstructionSets()) {
@@ -286,6 +331,7 @@ TEST(SelectiveShift, RunsOfEveryLengthAndOffset) {
         }
     }
     table.release();
+    prepared.release();
 }
 
 }  // namespace
