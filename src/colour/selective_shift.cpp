@@ -47,11 +47,12 @@ void shiftChunk(uint8_t* bgr, uint32_t count, const RgbShiftTable& table, const 
     uint16_t where[SELECTIVE_CHUNK];
     if (prepared.byHue) rgbRowToHsv(bgr, count, records);
     const uint32_t picked = pickPixels(bgr, count, prepared, records, chosen, where);
+    if (picked == 0) return;
     if (picked == count)
         shiftRgbRow(bgr, count, table);
     else if (picked >= count / 2)
         shiftInPlace(bgr, count, chosen, table);
-    else if (picked > 0)
+    else
         shiftGathered(bgr, where, picked, table);
 }
 
