@@ -12,6 +12,7 @@
 #include "cli/band_slots.h"
 #include "cli/kept_palette.h"
 #include "cli/picture_stream.h"
+#include "colour/pixel_selection.h"
 #include "colour/rgb_shift_table.h"
 #include "common/replacing_file.h"
 #include "image/bmp_rows.h"
@@ -28,6 +29,8 @@ struct Pipeline {
     BandPlan plan;
     bool adjust;
     RgbShiftTable shiftTable; // set up while adjust is on
+    bool selective;           // adjust, and the selection leaves some pixels out
+    PreparedSelection selection;  // set up while selective: which pixels adjustPixels changes
     ReplacingFile* out;       // written by the writer alone, flushed by the flusher
     uint32_t flushStep;       // 0: the output is flushed only when committed
     const char* holdPath;     // null, or where the writer holds after the first band
@@ -95,7 +98,8 @@ inline uint32_t rowsOf(const Pipeline& p, int32_t band) { return static_cast<uin
 
 // The adjustment, when it is on, of count pixels of three bytes (blue,
 // green, red) in place: every row of a band, and a colour table, go
-// through it.
+// through it. With a selection only the pixels it picks change; without
+// one every pixel goes through shiftRgbRow as it always has.
 void adjustPixels(const Pipeline& p, uint8_t* bgr, uint32_t count);
 
 // The steps with the band visited visit'th, in band_steps.cpp: IMG_OK or

@@ -4,6 +4,7 @@
 
 #include "cli/writer_hold.h"
 #include "colour/rgb_shift.h"
+#include "colour/selective_shift.h"
 #include "common/read_result_code.h"
 #include "common/result_codes.h"
 #include "image/bmp_writer.h"
@@ -138,7 +139,11 @@ int readBand(Pipeline& p, Slot& slot, int32_t visit) {
 }
 
 void adjustPixels(const Pipeline& p, uint8_t* bgr, uint32_t count) {
-    if (p.adjust) shiftRgbRow(bgr, count, p.shiftTable);
+    if (!p.adjust) return;
+    if (p.selective)
+        shiftSelectedRgbRow(bgr, count, p.shiftTable, p.selection);
+    else
+        shiftRgbRow(bgr, count, p.shiftTable);
 }
 
 namespace {

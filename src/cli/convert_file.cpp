@@ -66,7 +66,9 @@ FileOutcome convertOpened(PictureStream& picture, const FileJob& job, const Colo
     const StreamSettings settings = {STREAM_MEMORY_BYTES, threadsForPicture(), 0, 0, flushStep,
                                      holdPathFromEnvironment()};
     const WriteRules rules = {job.replaceExisting, true};
-    const int converted = picture.convert(job.output.c_str(), rules, change.adjustment, settings, outputChoiceFor(job, picture));
+    const int converted =
+        picture.convert(job.output.c_str(), rules, change.adjustment, settings, outputChoiceFor(job, picture),
+                        change.selection);
     --filesConverting;
     if (converted == IMG_OK) return WRITTEN;
     const char* writeCause = writeFailureCause(converted);

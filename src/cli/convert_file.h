@@ -1,8 +1,9 @@
 // One file through the program's own pipeline, a band of rows at a time
 // (picture_stream.h): read, adjust every pixel as the program's HSV records,
 // adjust and write-back do (each pixel on its own, on several threads, with
-// no records kept), save. With the adjustment off the 24-bit pixels are
-// saved as they are read, as the program does with its check box clear.
+// no records kept), or only those the selection picks, save. With the
+// adjustment off the 24-bit pixels are saved as they are read, as the
+// program does with its check box clear.
 #pragma once
 
 #include <string>

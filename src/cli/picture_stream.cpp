@@ -21,11 +21,13 @@ namespace {
 // The pipeline for one conversion of picture, with nothing started and no
 // buffer yet.
 void setUpPipeline(Pipeline& p, PictureStream& picture, OsFile input, ReplacingFile& out,
-                   const Adjustment& adjustment, const StreamSettings& settings, const OutputChoice& choice) {
+                   const Adjustment& adjustment, const PixelSelection& selection, const StreamSettings& settings,
+                   const OutputChoice& choice) {
     const PictureFormat output = choice.format;
     p.picture = &picture;
     p.input = input;
     p.adjust = adjustment.on;
+    p.selective = adjustment.on && !selectsEveryPixel(selection);
     p.out = &out;
     p.flushStep = settings.flushStepBytes;
     p.holdPath = settings.holdPath;
@@ -201,7 +203,7 @@ int planPngOutput(Pipeline& p, const uint8_t* held, int level, PngOutputPlan* pl
     }
     if (result != IMG_OK) return result;
     PngInput& png = p.picture->png;
-    planPngOfPng(png.facts, p.adjust, p.shiftTable, largest, level, plan);
+    planPngOfPng(png.facts, p, largest, level, plan);
     const PngChunk* chunks = nullptr;
     const size_t count = png.chunks(&chunks);
     const bool toColour = greyWrittenInColour(png.facts, *plan);
@@ -324,11 +326,12 @@ int PictureStream::open(const char* path) {
 }
 
 int PictureStream::convert(const char* outputPath, const WriteRules& rules, const Adjustment& adjustment,
-                           const StreamSettings& settings, const OutputChoice& choice) {
+                           const StreamSettings& settings, const OutputChoice& choice,
+                           const PixelSelection& selection) {
     outputPartlyWritten = false;
     Pipeline p;
     ReplacingFile out;
-    setUpPipeline(p, *this, input, out, adjustment, settings, choice);
+    setUpPipeline(p, *this, input, out, adjustment, selection, settings, choice);
     BandShape shape;
     int result = shapeFor(p, &shape);
     if (result == IMG_OK) result = planBands(shape, settings, &p.plan);
@@ -338,6 +341,7 @@ int PictureStream::convert(const char* outputPath, const WriteRules& rules, cons
         p.indexed ? INDEXED_MOST_ENTRIES : static_cast<uint64_t>(widthOf(p)) * static_cast<uint64_t>(heightOf(p));
     if (p.adjust)
         p.shiftTable.setUp(makeHsvShift(adjustment.hue, adjustment.saturation, adjustment.value), adjustedPixels);
+    if (p.selective) p.selection.setUp(selection);
     uint8_t* held = nullptr;
     std::vector<BmpRowDecoder::Rle8Position> rleStarts;
     PngOutputPlan plan;
@@ -363,6 +367,7 @@ int PictureStream::convert(const char* outputPath, const WriteRules& rules, cons
     if (result == IMG_OK) result = writeOutput(p, plan);
     // The one release of the buffers, on every path once planned.
     p.shiftTable.release();
+    p.selection.release();
     p.slots.release();
     freeBlock(held);
     return finishOutput(out, result, &outputPartlyWritten);

@@ -13,7 +13,8 @@
 // read anywhere, or written at their places where the output is a file.
 //
 //   PictureStream picture;
-//   if (picture.open(input) == IMG_OK) result = picture.convert(output, rules, adjustment, settings, choice);
+//   if (picture.open(input) == IMG_OK)
+//       result = picture.convert(output, rules, adjustment, settings, choice, selection);
 //   picture.release();
 #pragma once
 
@@ -21,6 +22,7 @@
 
 #include "cli/band_plan.h"
 #include "colour/adjustment.h"
+#include "colour/pixel_selection.h"
 #include "common/os.h"
 #include "common/replacing_file.h"
 #include "image/bmp_header.h"
@@ -93,9 +95,12 @@ public:
     // many pixels and would read more: the bands read before are written
     // first, so that a capped conversion does the same work on every run.
     // On failure an existing output is as it was, and outputPartlyWritten
-    // says whether bytes already went into a device or FIFO.
+    // says whether bytes already went into a device or FIFO. While the
+    // adjustment is on, only the pixels selection picks change (every
+    // pixel without one); selection is read while convert runs.
     int convert(const char* outputPath, const WriteRules& rules, const Adjustment& adjustment,
-                const StreamSettings& settings, const OutputChoice& choice = {PICTURE_BMP, PNG_DEFAULT_LEVEL});
+                const StreamSettings& settings, const OutputChoice& choice = {PICTURE_BMP, PNG_DEFAULT_LEVEL},
+                const PixelSelection& selection = PixelSelection());
 
     // Starts reading an open PNG again from its first byte: what open does
     // after the head. The result as open gives it.

@@ -4,7 +4,7 @@
 #include <new>
 #include <utility>
 
-#include "colour/rgb_shift.h"
+#include "cli/band_pipeline.h"
 #include "png/png_input.h"
 
 namespace {
@@ -27,11 +27,11 @@ int paletteEntriesFor(const PngFacts& facts, int largestIndex) {
 }
 
 // The file's palette (black beyond its entries), through the adjustment.
-void convertPalette(const PngFacts& facts, int entries, bool adjust, const RgbShiftTable& table, uint8_t* rgb) {
+void convertPalette(const PngFacts& facts, int entries, const Pipeline& p, uint8_t* rgb) {
     memcpy(rgb, facts.palette, static_cast<size_t>(entries) * 3);
-    if (!adjust) return;
+    if (!p.adjust) return;
     for (int i = 0; i < entries; ++i) std::swap(rgb[3 * i], rgb[3 * i + 2]);
-    shiftRgbRow(rgb, static_cast<uint32_t>(entries), table);
+    adjustPixels(p, rgb, static_cast<uint32_t>(entries));
     for (int i = 0; i < entries; ++i) std::swap(rgb[3 * i], rgb[3 * i + 2]);
 }
 
@@ -74,14 +74,13 @@ void planPngOfIndexed(uint32_t width, uint32_t height, const uint8_t* bgr, uint3
     plan->outChannels = 1;
 }
 
-void planPngOfPng(const PngFacts& facts, bool adjust, const RgbShiftTable& table, int largestIndex, int level,
-                  PngOutputPlan* plan) {
-    plan->outChannels = pngOutChannels(facts, adjust);
+void planPngOfPng(const PngFacts& facts, const Pipeline& p, int largestIndex, int level, PngOutputPlan* plan) {
+    plan->outChannels = pngOutChannels(facts, p.adjust);
     const int colourType = outColourType(facts, plan->outChannels);
     setFormOf(plan, facts.width, facts.height, plan->outChannels ? 8 : facts.bitDepth, colourType, level);
     if (colourType == PNG_TYPE_PALETTE) {
         const int entries = paletteEntriesFor(facts, largestIndex);
-        convertPalette(facts, entries, adjust, table, plan->palette);
+        convertPalette(facts, entries, p, plan->palette);
         memcpy(plan->paletteAlpha, facts.paletteAlpha, sizeof plan->paletteAlpha);
         plan->form.paletteEntries = entries;
         plan->form.alphaEntries = facts.alphaEntries;

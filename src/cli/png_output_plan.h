@@ -8,8 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "colour/rgb_shift_table.h"
 #include "png/png_codec.h"
+
+struct Pipeline;
 
 struct PngOutputPlan {
     PngForm form;               // palette and paletteAlpha point into the plan
@@ -29,11 +30,12 @@ void planPngOfBmp(uint32_t width, uint32_t height, int level, PngOutputPlan* pla
 void planPngOfIndexed(uint32_t width, uint32_t height, const uint8_t* bgr, uint32_t entries, int level,
                       PngOutputPlan* plan);
 
-// The plan for a PNG input of facts. With adjust the palette entries go
-// through table; largestIndex is the largest index the picture uses, which
-// the output's palette must hold (padded with black).
-void planPngOfPng(const PngFacts& facts, bool adjust, const RgbShiftTable& table, int largestIndex, int level,
-                  PngOutputPlan* plan);
+// The plan for a PNG input of facts, converted through p (band_pipeline.h):
+// with its adjustment on, the palette entries go through adjustPixels as
+// pixels do, so that entries its selection leaves out stay as they are;
+// largestIndex is the largest index the picture uses, which the output's
+// palette must hold (padded with black).
+void planPngOfPng(const PngFacts& facts, const Pipeline& p, int largestIndex, int level, PngOutputPlan* plan);
 
 // The samples a pixel of a PNG output of facts takes from the converted
 // pixels, 0 when its rows are the input's as read.

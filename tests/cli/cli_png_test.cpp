@@ -894,6 +894,7 @@ TEST(CliPng, OutputsDoNotDependOnTheNumberOfJobs) {
         {"--hue", "77", "--saturation", "15", "--value", "-5"},
         {"--png-level", "9"},
         {"--to", "bmp", "--hue", "30"},
+        {"--hue", "200", "--keep=ff00ff", "--only-hues", "300-100", "--to", "png"},
     };
     for (const std::vector<std::string>& options : optionSets) {
         SCOPED_TRACE(options[0] + " " + options[1]);
@@ -969,8 +970,9 @@ TEST(CliPng, PicturesOfManyBandsInEitherDirection) {
     writeBytes(dir.file("colours.bmp"), bmpOfPixels(flat));
     writeBytes(dir.file("rle8.bmp"), manyBandRle8(320, 1500));
     for (const std::vector<std::string>& options :
-         {std::vector<std::string>{}, std::vector<std::string>{"--hue", "140", "--value", "-20"}}) {
-        SCOPED_TRACE(options.empty() ? "as they are" : "adjusted");
+         {std::vector<std::string>{}, std::vector<std::string>{"--hue", "140", "--value", "-20"},
+          std::vector<std::string>{"--hue", "140", "--value", "-20", "--only-hues", "300-120", "--keep=000000"}}) {
+        SCOPED_TRACE(options.empty() ? "as they are" : options.size() > 4 ? "adjusted in part" : "adjusted");
         const Bytes expected = bmpWritten(options, dir.file("colours.bmp"), dir.file("expected.bmp"));
         for (const char* input : {"flat.png", "interlaced.png", "colours.bmp"}) {
             SCOPED_TRACE(input);

@@ -10,6 +10,10 @@ const std::vector<PngSetting>& pngSettings() {
         {"hue 120", {"--hue", "120"}, true},
         {"hue 200, saturation -40, value 25", {"--hue", "200", "--saturation", "-40", "--value", "25"}, true},
         {"value 0", {"--value", "0"}, true},
+        {"hue 150, value 20, keeping ff00ff, 000000 and 555555",
+         {"--hue", "150", "--value", "20", "--keep=ff00ff", "--keep", "#000000", "--keep=555555"}, true},
+        {"hue 90, saturation 30, only hues 330-30 and 100-200",
+         {"--hue", "90", "--saturation", "30", "--only-hues", "330-30", "--only-hues=100-200"}, true},
     };
     return settings;
 }
@@ -30,6 +34,8 @@ const std::vector<PngBatchRun>& pngBatchRuns() {
         {"value-0", {"--value", "0"}},
         {"level-0", {"--png-level", "0", "--hue", "300"}},
         {"level-9", {"--png-level", "9", "--saturation", "60"}},
+        {"kept", {"--hue", "150", "--value", "20", "--keep=ff00ff", "--keep=000000"}},
+        {"hue-range", {"--hue", "90", "--only-hues", "330-30", "--only-hues", "100-200"}},
     };
     return runs;
 }

@@ -17,7 +17,8 @@ struct PngSetting {
 };
 
 // No adjustment; a turn; a turn with saturation and value; value 0, which
-// asks for an adjustment that shifts nothing.
+// asks for an adjustment that shifts nothing; key colours (swatches of the
+// table's pictures, and a grey of 2 and 4 bits); hue ranges.
 const std::vector<PngSetting>& pngSettings();
 
 // The tool run over inputs, each written into folder under its own name
@@ -30,7 +31,8 @@ struct PngBatchRun {
     std::vector<std::string> options;
 };
 
-// Each setting at the default zlib level, and levels 0 and 9.
+// Each setting at the default zlib level, and levels 0 and 9, key colours
+// and hue ranges.
 const std::vector<PngBatchRun>& pngBatchRuns();
 
 // Converts inputs once for each of pngBatchRuns() into outputRoot/FOLDER,
