@@ -80,14 +80,16 @@ TEST(CliCombined, EveryBatchOptionAtOnceOverATree) {
 
     const ToolRun look = runTool(with({"-n"}, batch));
     EXPECT_EQ(look.exitStatus, 0) << look.said;
-    std::string listed;
-    for (const TreeFile& f : files)
-        if (!f.output.empty()) {
-            std::vector<std::string> below = {"tree"};
-            below.insert(below.end(), f.output.begin(), f.output.end());
-            listed += inside(tree, f.place) + " -> " + inside(out, below) + "\n";
-        }
-    EXPECT_NE(look.said.find(listed), std::string::npos) << look.said;
+    // A line each, in the order of the paths (on Windows ended by "\r\n").
+    size_t listedAt = 0;
+    for (const TreeFile& f : files) {
+        if (f.output.empty()) continue;
+        std::vector<std::string> below = {"tree"};
+        below.insert(below.end(), f.output.begin(), f.output.end());
+        const size_t at = look.said.find(inside(tree, f.place) + " -> " + inside(out, below), listedAt);
+        ASSERT_NE(at, std::string::npos) << look.said;
+        listedAt = at + 1;
+    }
     EXPECT_NE(look.said.find("tonvale-cli: 3 files would be written, 0 failed"), std::string::npos) << look.said;
     EXPECT_TRUE(fs::is_empty(out));
 
