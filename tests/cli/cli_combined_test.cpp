@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/tool_args.h"
 #include "cli/tool_run.h"
 #include "support/bmp_builder.h"
 #include "support/png_files.h"
@@ -15,11 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> with(std::vector<std::string> options, const std::vector<std::string>& more) {
-    options.insert(options.end(), more.begin(), more.end());
-    return options;
-}
 
 std::string inside(const std::string& folder, const std::vector<std::string>& names) {
     fs::path path(folder);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/png_batch.h"
+#include "cli/tool_args.h"
 #include "cli/tool_run.h"
 #include "support/bmp_builder.h"
 #include "support/bmp_variants.h"
@@ -28,18 +29,6 @@ uint32_t le32(const Bytes& b, size_t at) {
 }
 
 uint16_t le16(const Bytes& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
-
-std::string inFolder(const std::string& folder, const std::string& name) { return (fs::path(folder) / name).string(); }
-
-std::string madeFolder(const std::string& path) {
-    fs::create_directories(path);
-    return path;
-}
-
-std::vector<std::string> with(std::vector<std::string> options, const std::vector<std::string>& more) {
-    options.insert(options.end(), more.begin(), more.end());
-    return options;
-}
 
 // A picture of indices, top row first, as hexadecimal digits ('.' in an
 // RLE8 picture: a pixel the stream skips, which is entry 0).

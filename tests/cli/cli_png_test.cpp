@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/png_batch.h"
+#include "cli/tool_args.h"
 #include "cli/tool_run.h"
 #include "cli/totals_line.h"
 #include "support/bmp_builder.h"
@@ -46,18 +47,6 @@ bool isPng(const Bytes& file) {
 }
 
 bool isBmp(const Bytes& file) { return file.size() >= 2 && file[0] == 'B' && file[1] == 'M'; }
-
-std::string inFolder(const std::string& folder, const std::string& name) { return (fs::path(folder) / name).string(); }
-
-std::string madeFolder(const std::string& path) {
-    fs::create_directories(path);
-    return path;
-}
-
-std::vector<std::string> with(std::vector<std::string> options, const std::vector<std::string>& more) {
-    options.insert(options.end(), more.begin(), more.end());
-    return options;
-}
 
 std::vector<std::string> sorted(std::vector<std::string> names) {
     std::sort(names.begin(), names.end());

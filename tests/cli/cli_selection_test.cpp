@@ -17,6 +17,7 @@
 
 #include "cli/png_batch.h"
 #include "cli/totals_line.h"
+#include "cli/tool_args.h"
 #include "cli/tool_run.h"
 #include "support/bmp_builder.h"
 #include "support/bmp_variants.h"
@@ -27,16 +28,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> with(std::vector<std::string> options, const std::vector<std::string>& more) {
-    options.insert(options.end(), more.begin(), more.end());
-    return options;
-}
-
-std::string madeFolder(const std::string& path) {
-    fs::create_directories(path);
-    return path;
-}
 
 bool isPng(const Bytes& file) {
     const Bytes signature = pngSignature();
@@ -70,6 +61,16 @@ struct Input {
 };
 
 Input pngInput(const PngPicture& picture) { return {picture.name + ".png", writePng(picture), rgbOfPixels(picture), picture}; }
+
+// The inputs' files written into folder, and their paths in order.
+std::vector<std::string> writtenInto(const std::string& folder, const std::vector<Input>& inputs) {
+    std::vector<std::string> paths;
+    for (const Input& input : inputs) {
+        paths.push_back(inFolder(folder, input.name));
+        writeBytes(paths.back(), input.file);
+    }
+    return paths;
+}
 
 // The output the tool writes of input into folder with --to format (""
 // for the input's own), under its name.
@@ -136,6 +137,21 @@ void expectSelected(const Input& input, const Bytes& output, const Bytes& full, 
     }
 }
 
+// expectSelected for every input's output in folder out against its output
+// in full, each case leaving some pixels and changing some.
+template <typename Picks>
+void expectEachSelected(const std::vector<Input>& inputs, const std::string& format, const std::string& out,
+                        const std::string& full, const Picks& picks) {
+    for (const Input& input : inputs) {
+        SCOPED_TRACE(input.name);
+        const std::string name = outputName(input, format);
+        size_t left = 0, changed = 0;
+        expectSelected(input, readBytes(inFolder(out, name)), readBytes(inFolder(full, name)), picks, &left, &changed);
+        EXPECT_GT(left, 0u);
+        EXPECT_GT(changed, 0u);
+    }
+}
+
 // ---- key colours
 
 // Every BMP variant (16-bit ones widened as read), and PNGs of every
@@ -153,12 +169,7 @@ TEST(CliSelection, KeyColoursAreLeftAsTheyAreInEveryKindOfPicture) {
     for (const char* name : {"rgb8", "rgba8", "grey8", "grey4", "greyalpha8", "palette8", "palette4-trns", "rgb8-key"})
         inputs.push_back(pngInput(pngKind(name)));
     TempDir dir;
-    const std::string in = madeFolder(dir.file("in"));
-    std::vector<std::string> paths;
-    for (const Input& input : inputs) {
-        paths.push_back((fs::path(in) / input.name).string());
-        writeBytes(paths.back(), input.file);
-    }
+    const std::vector<std::string> paths = writtenInto(madeFolder(dir.file("in")), inputs);
     std::vector<std::string> keyOptions;
     for (uint32_t key : keys) {
         char hex[16];
@@ -173,15 +184,7 @@ TEST(CliSelection, KeyColoursAreLeftAsTheyAreInEveryKindOfPicture) {
         const std::string full = convertAll(with(adjustment, to), paths, dir.file(std::string("full") + format));
         const std::string kept = convertAll(with(with(adjustment, to), with(keyOptions, {"-j", "3"})), paths,
                                             dir.file(std::string("kept") + format));
-        for (const Input& input : inputs) {
-            SCOPED_TRACE(input.name);
-            const std::string name = outputName(input, format);
-            size_t left = 0, changed = 0;
-            expectSelected(input, readBytes((fs::path(kept) / name).string()),
-                           readBytes((fs::path(full) / name).string()), picks, &left, &changed);
-            EXPECT_GT(left, 0u);
-            EXPECT_GT(changed, 0u);
-        }
+        expectEachSelected(inputs, format, kept, full, picks);
     }
 }
 
@@ -248,12 +251,7 @@ TEST(CliSelection, HueRangesPickTheirEndsWrapThroughZeroAndNeverAGrey) {
     const PngPicture rgb = huedPicture("bmp", COLOUR_RGB);
     inputs.push_back({"bmp.bmp", bmpOfPixels(rgb), rgbOfPixels(rgb), PngPicture()});
     TempDir dir;
-    const std::string in = madeFolder(dir.file("in"));
-    std::vector<std::string> paths;
-    for (const Input& input : inputs) {
-        paths.push_back((fs::path(in) / input.name).string());
-        writeBytes(paths.back(), input.file);
-    }
+    const std::vector<std::string> paths = writtenInto(madeFolder(dir.file("in")), inputs);
     const std::vector<std::string> adjustment = {"--hue", "90", "--saturation", "-30"};
     int folder = 0;
     for (const char* format : {"png", "bmp"}) {
@@ -264,15 +262,7 @@ TEST(CliSelection, HueRangesPickTheirEndsWrapThroughZeroAndNeverAGrey) {
             const std::string out =
                 convertAll(with(with(adjustment, to), row.options), paths, dir.file(std::to_string(folder++)));
             const auto picks = [&row](uint32_t colour) { return colour != row.kept && row.hues.count(hueOf(colour)) != 0; };
-            for (const Input& input : inputs) {
-                SCOPED_TRACE(input.name);
-                const std::string name = outputName(input, format);
-                size_t left = 0, changed = 0;
-                expectSelected(input, readBytes((fs::path(out) / name).string()),
-                               readBytes((fs::path(full) / name).string()), picks, &left, &changed);
-                EXPECT_GT(left, 0u);
-                EXPECT_GT(changed, 0u);
-            }
+            expectEachSelected(inputs, format, out, full, picks);
         }
     }
 }
