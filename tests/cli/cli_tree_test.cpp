@@ -381,9 +381,15 @@ TEST(CliTree, AFolderThatCannotBeReadIsNamed) {
     chmod(dir.file("pics/locked").c_str(), 0);
     fs::create_directory(dir.file("out"));
     chmod(dir.file("out").c_str(), 0777);
+    // The tool as the other user runs it: a copy where that user may reach
+    // it, as the build tree may lie in a folder only its owner may enter.
+    const std::string reachableCli = dir.file("tonvale-cli");
+    fs::copy_file(CLI_PATH, reachableCli);
+    fs::permissions(reachableCli, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
     ChildLimits limits;
     if (geteuid() == 0) limits.userId = limits.groupId = 65534;
-    const ChildResult r = cli({"-r", dir.file("pics"), "-d", dir.file("out")}, limits);
+    const ChildResult r = runChild(reachableCli, {"-r", dir.file("pics"), "-d", dir.file("out")}, limits);
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_EQ(r.err, "tonvale-cli: " + dir.file("pics/locked") + ": cannot read the folder\n"
                      "tonvale-cli: 1 file written, 1 failed\n");
