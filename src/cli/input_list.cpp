@@ -31,11 +31,6 @@ std::string lastComponentOf(const std::string& path) {
     return name == "." || name == ".." ? std::string() : name;
 }
 
-std::string joinPath(const std::string& folder, const std::string& name) {
-    if (folder.empty() || fileNameStart(folder.c_str()) == folder.size()) return folder + name;
-    return folder + preferredSeparator() + name;
-}
-
 // A file or an unreadable folder of a tree, by its path below the given
 // folder: key with '/' between folders, to be ordered by; below with the
 // system's separators.
@@ -109,12 +104,7 @@ private:
 
 }  // namespace
 
-bool hasPictureExtension(const std::string& name) {
-    if (name.size() < 4) return false;
-    std::string end = name.substr(name.size() - 4);
-    for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return end == ".bmp" || end == ".png";
-}
+bool hasPictureExtension(const std::string& name) { return hasExtension(name, ".bmp") || hasExtension(name, ".png"); }
 
 std::string ownNameOfFolder(const std::string& folder) {
     const std::string written = lastComponentOf(folder);

@@ -1,6 +1,7 @@
 #include "cli/output_plan.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "cli/cli_platform.h"
@@ -14,11 +15,6 @@
 #include "common/result_codes.h"
 
 namespace {
-
-std::string joinPath(const std::string& folder, const std::string& name) {
-    if (!folder.empty() && isPathSeparator(folder.back())) return folder + name;
-    return folder + preferredSeparator() + name;
-}
 
 bool byIdentity(const FileIdentity& a, const FileIdentity& b) {
     return a.volume != b.volume ? a.volume < b.volume : a.index < b.index;
@@ -96,28 +92,33 @@ std::string outputFolderProblem(const CliOptions& options) {
 
 std::string fileNameOf(const std::string& path) { return path.substr(fileNameStart(path.c_str())); }
 
-std::string withExtension(const std::string& name, const char* extension) {
-    const size_t dot = name.rfind('.');
-    return (dot == std::string::npos || dot == 0 ? name : name.substr(0, dot)) + extension;
+// A folder that ends in a separator ("out/", "C:\", "C:") takes no other.
+// fileNameStart walks by character, so that a double-byte character whose
+// second byte is a backslash (表) is not taken for one.
+std::string joinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty() || fileNameStart(folder.c_str()) == folder.size()) return folder + name;
+    return folder + preferredSeparator() + name;
 }
 
-bool hasPngExtension(const std::string& path) {
-    const std::string name = fileNameOf(path);
-    if (name.size() < 4) return false;
-    std::string end = name.substr(name.size() - 4);
-    for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return end == ".png";
+bool hasExtension(const std::string& name, const char* extension) {
+    const size_t length = strlen(extension);
+    if (name.size() < length) return false;
+    for (size_t i = 0; i < length; ++i) {
+        const char c = name[name.size() - length + i];
+        if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != extension[i]) return false;
+    }
+    return true;
 }
+
+bool hasPngExtension(const std::string& path) { return hasExtension(fileNameOf(path), ".png"); }
 
 std::string outputNameFor(const std::string& name, const CliOptions& options) {
     const size_t dot = name.rfind('.');
-    const bool hasExtension = dot != std::string::npos && dot != 0;
-    const std::string stem = hasExtension ? name.substr(0, dot) : name;
+    const size_t stemEnd = dot == std::string::npos || dot == 0 ? name.size() : dot;
     const std::string extension = options.format == FORMAT_PNG   ? std::string(".png")
                                   : options.format == FORMAT_BMP ? std::string(".bmp")
-                                  : hasExtension                 ? name.substr(dot)
-                                                                 : std::string();
-    return stem + options.suffix + extension;
+                                                                 : name.substr(stemEnd);
+    return name.substr(0, stemEnd) + options.suffix + extension;
 }
 
 namespace {

@@ -49,14 +49,17 @@ std::vector<FileJob> planJobs(const CliOptions& options);
 // The part of path after its last folder separator.
 std::string fileNameOf(const std::string& path);
 
-// name with its extension (from its last dot on, unless it begins there)
-// replaced by, or else followed by, extension (".png").
-std::string withExtension(const std::string& name, const char* extension);
+// name inside folder, with the system's separator between them unless
+// folder ends in one.
+std::string joinPath(const std::string& folder, const std::string& name);
 
 // The name of an output in -d's folder for an input named name: --suffix
 // before its extension (from its last dot on, unless it begins there),
 // and --to's extension in place of it, or at the end of a name without.
 std::string outputNameFor(const std::string& name, const CliOptions& options);
+
+// True when name ends in extension (".png", in lower case), in any case.
+bool hasExtension(const std::string& name, const char* extension);
 
 // True when path's file name ends in ".png", in any case.
 bool hasPngExtension(const std::string& path);

@@ -1,5 +1,6 @@
 // POSIX side of the core's system seam (see os.h).
 #include "common/os.h"
+#include "common/path_name.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -115,10 +116,6 @@ static FolderEntryKind kindOfEntry(int folder, const struct dirent* entry) {
     if (S_ISDIR(info.st_mode)) return ENTRY_FOLDER;
     if (!S_ISLNK(info.st_mode)) return ENTRY_FILE;
     return fstatat(folder, entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode) ? ENTRY_LINKED_FOLDER : ENTRY_FILE;
-}
-
-static bool isDotOrDotDot(const char* name) {
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
 // O_DIRECTORY: anything else at path fails to open, a FIFO without waiting.

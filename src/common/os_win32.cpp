@@ -84,10 +84,6 @@ bool isLeadByte(uint8_t byte) { return IsDBCSLeadByte(byte) != 0; }
 
 bool isPathSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
 
-static bool isDotOrDotDot(const char* name) {
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
 // A folder with the reparse-point attribute is a link to one (a symbolic
 // link or junction; Wine 8.0 shows a Unix link to a folder so).
 static FolderEntryKind kindOfEntry(DWORD attributes) {

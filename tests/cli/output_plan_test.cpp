@@ -33,10 +33,13 @@ TEST(OutputPlan, FileNameIsThePartAfterTheLastSeparator) {
 }
 
 TEST(OutputPlan, ExtensionsAreReplacedFromTheLastDotOrAdded) {
-    EXPECT_EQ(withExtension("a.bmp", ".png"), "a.png");
-    EXPECT_EQ(withExtension("a.b.BMP", ".png"), "a.b.png");
-    EXPECT_EQ(withExtension("a", ".png"), "a.png");
-    EXPECT_EQ(withExtension(".hidden", ".bmp"), ".hidden.bmp");
+    CliOptions toPng, toBmp;
+    toPng.format = FORMAT_PNG;
+    toBmp.format = FORMAT_BMP;
+    EXPECT_EQ(outputNameFor("a.bmp", toPng), "a.png");
+    EXPECT_EQ(outputNameFor("a.b.BMP", toPng), "a.b.png");
+    EXPECT_EQ(outputNameFor("a", toPng), "a.png");
+    EXPECT_EQ(outputNameFor(".hidden", toBmp), ".hidden.bmp");
     EXPECT_TRUE(hasPngExtension("dir.bmp/x.PnG"));
     EXPECT_FALSE(hasPngExtension("dir.png/x"));
     EXPECT_FALSE(hasPngExtension("png"));

@@ -126,6 +126,25 @@ TEST(CliUnderWine, DoubleByteNamesKeepTheirSecondBytes) {
     RemoveDirectoryA(outFolder.c_str());
 }
 
+// -d into a folder whose name ends in 表, whose second byte 0x5C is a
+// backslash: the output goes inside it, joined with a separator of its own.
+TEST(CliUnderWine, AFolderEndingInADoubleByteCharacterTakesItsOutputs) {
+    TempDir dir;
+    const std::string omote = "\x95\x5c";                                  // 表
+    const std::string outFolder = dir.path() + "\\\x8f\x6f" + omote;  // 出表
+    const std::string input = dir.path() + "\\in.bmp";
+    ASSERT_TRUE(CreateDirectoryA(outFolder.c_str(), nullptr));
+    ASSERT_TRUE(writeWin(input, PICTURE));
+    CliRun run = runCli({input, "-d", outFolder});
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_EQ(readWin(outFolder + "\\in.bmp"), savedForm(PICTURE));
+    DeleteFileA((outFolder + "\\in.bmp").c_str());
+    DeleteFileA((outFolder + "in.bmp").c_str());
+    DeleteFileA(input.c_str());
+    RemoveDirectoryA(outFolder.c_str());
+}
+
 // Each row: a command line in the forms of GNU tools, run with
 // POSIXLY_CORRECT set (which must change nothing), with its exit code and
 // what the tool says; old.bmp is replaced only where the row says.
