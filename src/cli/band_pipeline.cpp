@@ -45,13 +45,23 @@ void waitUntilAllWritten(Pipeline& p) {
     });
 }
 
+// Under the lock: whether the reader may put another band into a free
+// slot. A PNG output's band in pieces stays until the band after it took
+// its last row and the end of its data.
+bool reusable(const Pipeline& p, const Slot& slot) {
+    if (slot.state != SLOT_FREE) return false;
+    return !p.pieces || slot.band < 0 || slot.tailTaken || slot.band == p.plan.bands - 1;
+}
+
 void readAll(Pipeline* p) {
     for (int32_t band = 0; band < p->plan.bands; ++band) {
         Slot& slot = p->slots.of(band);
         {
             std::unique_lock<std::mutex> held(p->lock);
-            if (!waitFor(*p, held, [&] { return slot.state == SLOT_FREE; })) return;
+            if (!waitFor(*p, held, [&] { return reusable(*p, slot); })) return;
             slot.band = band;
+            slot.stage = PIECES_CONVERTING;
+            slot.tailTaken = false;
         }
         const int result = readBand(*p, slot, band);
         if (result == IMG_WORK_CAPPED) waitUntilAllWritten(*p);
@@ -59,8 +69,58 @@ void readAll(Pipeline* p) {
     }
 }
 
+// Under the lock: a band in pieces has come to stage.
+void markStage(Pipeline& p, Slot& slot, PieceStage stage) {
+    std::lock_guard<std::mutex> held(p.lock);
+    slot.stage = stage;
+    p.changed.notify_all();
+}
+
+// Waits until the band visited before visit has come to stage: IMG_OK, or
+// the failure that stops the pipeline. That band was read before this
+// one, and its slot holds it until this one took what it needs.
+int waitForBandBefore(Pipeline& p, int32_t visit, PieceStage stage) {
+    const Slot& before = p.slots.of(visit - 1);
+    std::unique_lock<std::mutex> held(p.lock);
+    return waitFor(p, held, [&] { return before.band == visit - 1 && before.stage >= stage; }) ? IMG_OK : p.failure;
+}
+
+// A converted band's rows filtered and compressed in pieces beside the
+// other threads: its first row is filtered against the last of the band
+// before, its first piece primed with the end of that band's data, each
+// taken as soon as it is there.
+int filterAndCompress(Pipeline& p, Slot& slot, int32_t visit, PngPieceDeflater& deflater) {
+    markStage(p, slot, PIECES_ROWS_FINAL);
+    Slot* before = visit > 0 ? &p.slots.of(visit - 1) : nullptr;
+    if (before) {
+        const int waited = waitForBandBefore(p, visit, PIECES_ROWS_FINAL);
+        if (waited != IMG_OK) return waited;
+        takeRowBefore(p, *before, visit - 1, slot);
+    }
+    const int filtered = filterBand(p, slot, visit);
+    markStage(p, slot, PIECES_FILTERED);
+    if (filtered != IMG_OK) return filtered;
+    if (before) {
+        const int waited = waitForBandBefore(p, visit, PIECES_FILTERED);
+        if (waited != IMG_OK) return waited;
+        takeDictionary(p, *before, visit - 1, slot);
+        std::lock_guard<std::mutex> held(p.lock);
+        before->tailTaken = true;
+        p.changed.notify_all();
+    }
+    return compressBand(p, slot, visit, deflater);
+}
+
+// This conversion thread's deflate stream, for a PNG output in pieces.
+PngPieceDeflater* takeDeflater(Pipeline& p) {
+    if (!p.pieces) return nullptr;
+    std::lock_guard<std::mutex> held(p.lock);
+    return &p.deflaters[p.deflatersTaken++];
+}
+
 void convertAll(void* pipeline) {
     Pipeline* p = static_cast<Pipeline*>(pipeline);
+    PngPieceDeflater* deflater = takeDeflater(*p);
     for (;;) {
         int32_t band;
         {
@@ -75,7 +135,9 @@ void convertAll(void* pipeline) {
             p->slots.of(band).state = SLOT_CONVERTING;
         }
         Slot& slot = p->slots.of(band);
-        finishStep(*p, slot, convertBand(*p, slot, band), SLOT_CONVERTED);
+        int result = convertBand(*p, slot, band);
+        if (result == IMG_OK && deflater) result = filterAndCompress(*p, slot, band, *deflater);
+        finishStep(*p, slot, result, SLOT_CONVERTED);
     }
 }
 
@@ -134,7 +196,14 @@ void runSerially(Pipeline& p) {
         uint32_t written = 0;
         result = readBand(p, slot, band);
         if (result == IMG_OK) result = convertBand(p, slot, band);
+        if (result == IMG_OK && p.pieces) result = filterBand(p, slot, band);
+        if (result == IMG_OK && p.pieces) result = compressBand(p, slot, band, p.deflaters[0]);
         if (result == IMG_OK) result = writeBand(p, slot, band, &written);
+        // The next band goes into this slot: it takes what it needs of this one first.
+        if (result == IMG_OK && p.pieces) {
+            takeRowBefore(p, slot, band, slot);
+            takeDictionary(p, slot, band, slot);
+        }
     }
     p.failure = result;
 }

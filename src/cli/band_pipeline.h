@@ -15,8 +15,12 @@
 #include "colour/pixel_selection.h"
 #include "colour/rgb_shift_table.h"
 #include "common/replacing_file.h"
+#include "cli/png_output_plan.h"
 #include "image/bmp_rows.h"
+#include "png/idat_stream.h"
+#include "png/png_filter.h"
 #include "png/png_output.h"
+#include "png/png_pieces.h"
 #include "png/png_pixels.h"
 
 // One picture's way through the reader (this thread), the conversion
@@ -58,6 +62,22 @@ struct Pipeline {
     const uint8_t* held;      // BAND_READ_HELD: the whole decoded picture
     PngOutput* png;           // a PNG output, written by the writer alone
     BmpRowDecoder::Rle8Position* rleStarts;  // where each RLE8 band starts, when visited backwards
+    // Rows the input's first band lacks, so that bands visited from the
+    // far end start at whole pieces from the output's top: a BMP's bands
+    // cut from its top row down for a PNG output in pieces; else 0.
+    int32_t cutShift;
+    // A PNG output in pieces (plan.pieceRows > 0): the conversion threads
+    // filter each band's rows as libpng would and compress its pieces
+    // (band_pieces.cpp); the writer lays them in the IDAT chunks. Bands
+    // are visited in the output's order of rows.
+    bool pieces;
+    PngRowKind rowKind;         // of the output's rows
+    uint32_t rowSamples;        // samples of an output row, a byte each as the pipeline holds them
+    PngFilterRule filterRule;
+    int pngLevel;
+    int pngStrategy;            // zlib's, as libpng takes it for the filters
+    PngPieceDeflater* deflaters;  // plan.threads of them, one a conversion thread
+    IdatStream* idat;           // the writer's
 
     // The reader's own: only the thread that reads uses them.
     BmpRowDecoder rle;        // BAND_READ_RLE8: where the stream stands
@@ -75,6 +95,7 @@ struct Pipeline {
     std::mutex lock;
     std::condition_variable changed;
     int32_t nextConversion;   // the next band a conversion thread takes
+    unsigned deflatersTaken;  // by the conversion threads, each its own
     uint64_t writtenBytes;    // of the output, by the writer
     uint64_t flushedBytes;    // of the output, known to be on the medium
     bool writerDone;          // the writer wrote its last band, or left
@@ -88,11 +109,15 @@ inline int32_t heightOf(const Pipeline& p) { return p.height; }
 inline uint32_t widthOf(const Pipeline& p) { return p.width; }
 // The band of the input's order that the visit'th band visited is.
 inline int32_t naturalBand(const Pipeline& p, int32_t visit) { return p.reverseVisit ? p.plan.bands - 1 - visit : visit; }
-// The rows of a band of the input's order, counted in that order.
-inline int32_t firstRowOf(const Pipeline& p, int32_t band) { return band * p.plan.bandRows; }
+// The rows of a band of the input's order, counted in that order (in 64
+// bits: the last band's end may lie beyond the rows a 32-bit count holds).
+inline int32_t firstRowOf(const Pipeline& p, int32_t band) {
+    const int64_t first = static_cast<int64_t>(band) * p.plan.bandRows - p.cutShift;
+    return first > 0 ? static_cast<int32_t>(first) : 0;
+}
 inline int32_t endRowOf(const Pipeline& p, int32_t band) {
-    const int32_t end = firstRowOf(p, band) + p.plan.bandRows;
-    return end < heightOf(p) ? end : heightOf(p);
+    const int64_t end = static_cast<int64_t>(band + 1) * p.plan.bandRows - p.cutShift;
+    return end < heightOf(p) ? static_cast<int32_t>(end) : heightOf(p);
 }
 inline uint32_t rowsOf(const Pipeline& p, int32_t band) { return static_cast<uint32_t>(endRowOf(p, band) - firstRowOf(p, band)); }
 
@@ -122,6 +147,22 @@ int countRowsRead(Pipeline& p, uint32_t rows);
 // indexed one's headers and colour table, and nothing after its rows.
 int writeBmpHeaders(Pipeline& p);
 int writeBmpTrailer(Pipeline& p);
+
+// The samples of a PNG input's band's r'th row, as read.
+const uint8_t* pngSamples(const Pipeline& p, const Slot& slot, int32_t band, uint32_t r);
+
+// The steps of a PNG output in pieces, in band_pieces.cpp, with the band
+// visited visit'th, whose rows are final: filterBand filters its rows into
+// slot.filtered (the first against slot.rowBefore, but for the first band);
+// compressBand compresses its pieces into slot.compressed, the first after
+// slot.dictionary; writePieces lays them in the IDAT chunks. takeRowBefore
+// and takeDictionary give slot what the band it follows, in before, holds:
+// its last row once final, and the end of its last piece once filtered.
+int filterBand(Pipeline& p, Slot& slot, int32_t visit);
+int compressBand(Pipeline& p, Slot& slot, int32_t visit, PngPieceDeflater& deflater);
+int writePieces(Pipeline& p, const Slot& slot, int32_t visit, uint32_t* written);
+void takeRowBefore(const Pipeline& p, const Slot& before, int32_t visitBefore, Slot& slot);
+void takeDictionary(const Pipeline& p, const Slot& before, int32_t visitBefore, Slot& slot);
 
 // Runs every band through the threads, in band_pipeline.cpp; the result in
 // p.failure.

@@ -40,6 +40,10 @@ struct StreamSettings {
     // at least ROW_WORK_PIXELS) before it stops the picture with
     // IMG_WORK_CAPPED (PictureStream::convert).
     uint64_t pixelCap = 0;
+    // A test setting: the filtered bytes of a PNG output's pieces
+    // (png_pieces.h), 0 for PNG_PIECE_BYTES, and bands then of at most
+    // three pieces, so that small pictures make many pieces and bands.
+    uint32_t pngPieceBytes = 0;
 };
 
 // What a row costs beside its pixels (the decoder's and encoder's calls
@@ -55,6 +59,14 @@ struct BandPlan {
     uint32_t sourceBytes;  // of each band's source buffer (BAND_READ_ROWS), else 0
     uint32_t pixelBytes;   // of each band's 24-bit rows
     uint32_t chunkBytes;   // of the one RLE8 chunk buffer, else 0
+    // A PNG output whose rows the conversion threads filter and compress in
+    // pieces (png_pieces.h): every band but perhaps the last holds whole
+    // pieces. All 0 when libpng compresses the rows.
+    uint32_t pieceRows;        // rows of every piece but perhaps the last
+    uint32_t filteredRow;      // bytes of a filtered row, its filter byte first
+    uint32_t bandPieces;       // pieces of a full band
+    uint32_t filteredBytes;    // of each band's filtered rows
+    uint32_t compressedBytes;  // room for each band's pieces compressed
 };
 
 // The widest picture the batch tool takes: at a million pixels a row (the
@@ -70,7 +82,21 @@ struct BandShape {
     int32_t height;
     uint32_t pixelRow;   // bytes of a band's row of work (24-bit pixels, or an output's samples)
     uint32_t sourceRow;  // bytes of a band's file row held beside it, 0 when none is
+    // A PNG output compressed in pieces: the rows of a piece, and the bytes
+    // of a filtered row (its filter byte first). 0: libpng compresses.
+    uint32_t pieceRows = 0;
+    uint32_t filteredRow = 0;
 };
+
+// Bytes of one slot's buffers for bands of rows rows of shape, whatever
+// they hold: its rows of work and file rows, and for a PNG output in
+// pieces its filtered rows, its pieces compressed with their sizes and
+// checksums, the row before the band and the dictionary it takes over.
+uint64_t slotBytes(const BandShape& shape, uint64_t rows);
+// Bytes the picture's threads and writer hold beside the slots: one
+// deflate stream a conversion thread and the IDAT chunk being gathered,
+// for a PNG output in pieces; else none.
+uint64_t pieceWorkBytes(const BandShape& shape, unsigned threads);
 
 // The shape of a BMP whose headers passed readBmpLayout.
 BandShape bandShapeOf(const BmpLayout& layout);
@@ -79,8 +105,8 @@ BandShape bandShapeOf(const BmpLayout& layout);
 int planBands(const BandShape& shape, const StreamSettings& settings, BandPlan* plan);
 
 // Cuts a picture whose headers passed readBmpLayout. IMG_OK with the plan in
-// plan, whose buffers (slots × (sourceBytes + pixelBytes) + chunkBytes) stay
-// within settings.memoryBytes; IMG_TOO_WIDE, and plan untouched, for a
+// plan, whose buffers (slots × slotBytes(bandRows) + chunkBytes, and
+// pieceWorkBytes for a PNG output in pieces) stay within settings.memoryBytes; IMG_TOO_WIDE, and plan untouched, for a
 // picture wider than MAX_STREAM_WIDTH or one whose four bands in flight of
 // one row each would not fit memoryBytes.
 int planBands(const BmpLayout& layout, const StreamSettings& settings, BandPlan* plan);

@@ -3,6 +3,29 @@
 #include <new>
 
 #include "common/os.h"
+#include "png/png_pieces.h"
+
+namespace {
+
+// A slot's buffers of a PNG output in pieces; false when any is not had.
+bool allocatePieces(const BandPlan& plan, Slot& slot) {
+    slot.filtered = allocZeroed(plan.filteredBytes);
+    slot.compressed = allocZeroed(plan.compressedBytes);
+    slot.pieceFacts = reinterpret_cast<uint32_t*>(allocZeroed(2 * plan.bandPieces * sizeof(uint32_t)));
+    slot.rowBefore = allocZeroed(plan.filteredRow);
+    slot.dictionary = allocZeroed(PNG_DICTIONARY_BYTES);
+    return slot.filtered && slot.compressed && slot.pieceFacts && slot.rowBefore && slot.dictionary;
+}
+
+void releasePieces(Slot& slot) {
+    freeBlock(slot.filtered);
+    freeBlock(slot.compressed);
+    freeBlock(slot.pieceFacts);
+    freeBlock(slot.rowBefore);
+    freeBlock(slot.dictionary);
+}
+
+}  // namespace
 
 BandSlots::BandSlots() : slots(nullptr), count(0), chunk(nullptr) {}
 
@@ -16,6 +39,7 @@ bool BandSlots::allocate(const BandPlan& plan) {
         slots[i].pixels = allocZeroed(plan.pixelBytes);
         if (plan.sourceBytes) slots[i].source = allocZeroed(plan.sourceBytes);
         ok = ok && slots[i].pixels && (slots[i].source || !plan.sourceBytes);
+        if (plan.pieceRows) ok = allocatePieces(plan, slots[i]) && ok;
     }
     if (plan.chunkBytes) {
         chunk = allocZeroed(plan.chunkBytes);
@@ -28,6 +52,7 @@ void BandSlots::release() {
     for (uint32_t i = 0; i < count; ++i) {
         freeBlock(slots[i].source);
         freeBlock(slots[i].pixels);
+        releasePieces(slots[i]);
     }
     delete[] slots;
     slots = nullptr;

@@ -166,13 +166,6 @@ int convertBmpBand(Pipeline& p, Slot& slot, int32_t band) {
     return IMG_OK;
 }
 
-// The samples of a PNG band's r'th row.
-const uint8_t* pngSamples(const Pipeline& p, const Slot& slot, int32_t band, uint32_t r) {
-    const size_t row = p.sourceRow;
-    if (p.held) return p.held + (static_cast<size_t>(firstRowOf(p, band)) + r) * row;
-    return slot.source + r * row;
-}
-
 // A PNG band's rows as pixels, adjusted, then as the output's: a BMP's
 // 24-bit rows from the bottom, or a PNG's samples. Rows written as they
 // were read need nothing.
@@ -191,6 +184,12 @@ int convertPngBand(Pipeline& p, Slot& slot, int32_t band) {
 }
 
 }  // namespace
+
+const uint8_t* pngSamples(const Pipeline& p, const Slot& slot, int32_t band, uint32_t r) {
+    const size_t row = p.sourceRow;
+    if (p.held) return p.held + (static_cast<size_t>(firstRowOf(p, band)) + r) * row;
+    return slot.source + r * row;
+}
 
 int convertBand(Pipeline& p, Slot& slot, int32_t visit) {
     const int32_t band = naturalBand(p, visit);
@@ -231,7 +230,9 @@ int writePngBand(Pipeline& p, const Slot& slot, int32_t band, uint32_t* written)
 int writeBand(Pipeline& p, const Slot& slot, int32_t visit, uint32_t* written) {
     const int32_t band = naturalBand(p, visit);
     int result;
-    if (p.output == PICTURE_PNG) {
+    if (p.pieces) {
+        result = writePieces(p, slot, visit, written);
+    } else if (p.output == PICTURE_PNG) {
         result = writePngBand(p, slot, band, written);
     } else {
         *written = bmpBandBytes(p, band);

@@ -6,6 +6,7 @@
 #include "cli/cli_platform.h"
 #include "cli/load_failure.h"
 #include "cli/picture_stream.h"
+#include "cli/piece_setting.h"
 #include "cli/png_failure.h"
 #include "cli/write_failure.h"
 #include "cli/writer_hold.h"
@@ -63,8 +64,8 @@ OutputChoice outputChoiceFor(const FileJob& job, const PictureStream& picture) {
 FileOutcome convertOpened(PictureStream& picture, const FileJob& job, const ColourChange& change) {
     ++filesConverting;
     const uint32_t flushStep = flushesBesideWrites() ? FLUSH_STEP_BYTES : 0;
-    const StreamSettings settings = {STREAM_MEMORY_BYTES, threadsForPicture(), 0, 0, flushStep,
-                                     holdPathFromEnvironment()};
+    StreamSettings settings = {STREAM_MEMORY_BYTES, threadsForPicture(), 0, 0, flushStep, holdPathFromEnvironment()};
+    settings.pngPieceBytes = pngPieceBytesFromEnvironment();
     const WriteRules rules = {job.replaceExisting, true};
     const int converted =
         picture.convert(job.output.c_str(), rules, change.adjustment, settings, outputChoiceFor(job, picture),

@@ -4,6 +4,8 @@
 #include <new>
 #include <vector>
 
+#include <zlib.h>
+
 #include "cli/band_pipeline.h"
 #include "cli/kept_palette.h"
 #include "cli/png_output_plan.h"
@@ -14,6 +16,7 @@
 #include "image/bmp_writer.h"
 #include "image/indexed_bmp.h"
 #include "png/png_output.h"
+#include "png/png_pieces.h"
 #include "png/png_pixels.h"
 
 namespace {
@@ -47,6 +50,16 @@ void setUpPipeline(Pipeline& p, PictureStream& picture, OsFile input, ReplacingF
     p.held = nullptr;
     p.png = nullptr;
     p.rleStarts = nullptr;
+    p.cutShift = 0;
+    p.pieces = false;
+    p.rowKind = {};
+    p.rowSamples = 0;
+    p.filterRule = {};
+    p.pngLevel = choice.pngLevel;
+    p.pngStrategy = Z_DEFAULT_STRATEGY;
+    p.deflaters = nullptr;
+    p.deflatersTaken = 0;
+    p.idat = nullptr;
     if (picture.format == PICTURE_PNG) setUpPixelSource(&p.pixelSource, picture.png.facts);
     p.rle.start(picture.layout, picture.head, picture.fileSize, p.indexed ? BMP_PIXELS_INDICES : BMP_PIXELS_BGR);
     p.pngNextRow = 0;
@@ -97,6 +110,46 @@ int shapeFor(Pipeline& p, BandShape* shape) {
     p.pixelRow = p.indexed ? layoutOf(p).sourceStride : layoutOf(p).pixelStride;
     shape->pixelRow = p.pixelRow;
     if (p.output == PICTURE_PNG) p.outChannels = p.indexed ? 1 : 3;
+    return IMG_OK;
+}
+
+// A PNG output of more than a few pieces (PNG_LEAST_PIECES) is filtered
+// and compressed by the conversion threads (band_pieces.cpp): its shape
+// then says the pieces' rows, and p how its rows are filtered. Smaller
+// ones keep libpng's own writer.
+void choosePieces(Pipeline& p, const StreamSettings& settings, BandShape* shape) {
+    const PngRowKind kind = pngInput(p) ? pngRowKindOfPng(p.picture->png.facts, p.adjust) : pngRowKindOfBmp(p.indexed);
+    const uint64_t samples = static_cast<uint64_t>(widthOf(p)) * kind.channels;
+    const uint64_t filteredRow = 1 + (samples * static_cast<uint64_t>(kind.bitDepth) + 7) / 8;
+    const uint64_t pieceBytes = settings.pngPieceBytes ? settings.pngPieceBytes : PNG_PIECE_BYTES;
+    const uint64_t pieceRows = pieceBytes > filteredRow ? pieceBytes / filteredRow : 1;
+    const uint64_t pieces = (static_cast<uint64_t>(heightOf(p)) + pieceRows - 1) / pieceRows;
+    if (pieces < PNG_LEAST_PIECES) return;
+    shape->pieceRows = static_cast<uint32_t>(pieceRows);
+    shape->filteredRow = static_cast<uint32_t>(filteredRow);
+    p.rowKind = kind;
+    p.rowSamples = static_cast<uint32_t>(samples);
+    p.filterRule = pngFilterRuleFor(widthOf(p), static_cast<uint32_t>(heightOf(p)), kind.bitDepth, kind.colourType);
+    // libpng compresses filtered rows with Z_FILTERED, unfiltered ones with the default.
+    p.pngStrategy = p.filterRule.filters != PNG_FILTER_BIT_NONE ? Z_FILTERED : Z_DEFAULT_STRATEGY;
+}
+
+// The cut into bands; a PNG output whose pieces do not fit the memory
+// bound on one thread (rows of millions of bytes) is left to libpng, so
+// that the choice never depends on the threads.
+int planCut(Pipeline& p, const StreamSettings& settings, BandShape& shape) {
+    if (p.output == PICTURE_PNG) choosePieces(p, settings, &shape);
+    int result = planBands(shape, settings, &p.plan);
+    if (result == IMG_TOO_WIDE && shape.pieceRows > 0) {
+        shape.pieceRows = 0;
+        shape.filteredRow = 0;
+        result = planBands(shape, settings, &p.plan);
+    }
+    if (result != IMG_OK) return result;
+    p.pieces = p.plan.pieceRows > 0;
+    // A BMP's bands are visited from its top for a PNG output: cut from
+    // there, they start at whole pieces.
+    if (p.pieces && !pngInput(p)) p.cutShift = p.plan.bands * p.plan.bandRows - heightOf(p);
     return IMG_OK;
 }
 
@@ -212,32 +265,66 @@ int planPngOutput(Pipeline& p, const uint8_t* held, int level, PngOutputPlan* pl
                : IMG_NO_MEMORY;
 }
 
+// One deflate stream for each conversion thread of a PNG output in
+// pieces, into the caller's deflaters to release; IMG_OK or IMG_NO_MEMORY.
+int setUpDeflaters(Pipeline& p, std::vector<PngPieceDeflater>& deflaters) {
+    try {
+        deflaters = std::vector<PngPieceDeflater>(p.plan.threads);
+    } catch (const std::bad_alloc&) {
+        return IMG_NO_MEMORY;
+    }
+    for (PngPieceDeflater& deflater : deflaters) {
+        const int made = deflater.setUp(p.pngLevel, p.pngStrategy);
+        if (made != IMG_OK) return made;
+    }
+    p.deflaters = deflaters.data();
+    return IMG_OK;
+}
+
+// A PNG output's start: the chunks before the pixels, and for one in
+// pieces the zlib stream's start and the threads' deflate streams.
+int beginPng(Pipeline& p, const PngOutputPlan& plan, PngOutput& png, IdatStream& idat,
+             std::vector<PngPieceDeflater>& deflaters) {
+    int result = png.begin(p.out, plan.form, plan.before.data(), plan.before.size());
+    if (result != IMG_OK || !p.pieces) return result;
+    result = setUpDeflaters(p, deflaters);
+    if (result == IMG_OK) result = idat.begin(&png, p.pngLevel, p.pngStrategy);
+    p.idat = &idat;
+    return result;
+}
+
+// A PNG output's end: the end of the zlib stream for one in pieces, the
+// chunks that stood after the input's pixels, and IEND.
+int finishPng(Pipeline& p, PngOutput& png) {
+    std::vector<PngChunk> after;
+    const PngChunk* chunks = nullptr;
+    const size_t count = pngInput(p) ? p.picture->png.chunks(&chunks) : 0;
+    // Profiles stand before the pixels: none is left out here.
+    if (!keepChunks(chunks, count, PNG_PLACE_AFTER_IDAT, false, &after)) return IMG_NO_MEMORY;
+    if (!p.pieces) return png.finish(after.data(), after.size());
+    const int finished = p.idat->finish();
+    return finished == IMG_OK ? png.finishAfterIdat(after.data(), after.size()) : finished;
+}
+
 // The output's start, every band, and its end: a BMP's headers and
 // trailer, a PNG's chunks before and after the pixels.
 int writeOutput(Pipeline& p, const PngOutputPlan& plan) {
     PngOutput png;
+    IdatStream idat;
+    std::vector<PngPieceDeflater> deflaters;
     p.png = &png;
-    int result = IMG_OK;
-    if (p.output == PICTURE_PNG) {
-        result = png.begin(p.out, plan.form, plan.before.data(), plan.before.size());
-    } else {
-        result = writeBmpHeaders(p);
-    }
+    int result = p.output == PICTURE_PNG ? beginPng(p, plan, png, idat, deflaters) : writeBmpHeaders(p);
     if (result == IMG_OK) {
         runPipeline(p);
         result = p.failure;
     }
-    if (result == IMG_OK && p.output == PICTURE_BMP) result = writeBmpTrailer(p);
-    if (result == IMG_OK && p.output == PICTURE_PNG) {
-        std::vector<PngChunk> after;
-        const PngChunk* chunks = nullptr;
-        const size_t count = pngInput(p) ? p.picture->png.chunks(&chunks) : 0;
-        // Profiles stand before the pixels: none is left out here.
-        result = keepChunks(chunks, count, PNG_PLACE_AFTER_IDAT, false, &after) ? png.finish(after.data(), after.size())
-                                                                                 : IMG_NO_MEMORY;
-    }
+    if (result == IMG_OK) result = p.output == PICTURE_PNG ? finishPng(p, png) : writeBmpTrailer(p);
+    for (PngPieceDeflater& deflater : deflaters) deflater.release();
+    idat.release();
     png.release();
     p.png = nullptr;
+    p.idat = nullptr;
+    p.deflaters = nullptr;
     return result;
 }
 
@@ -334,7 +421,7 @@ int PictureStream::convert(const char* outputPath, const WriteRules& rules, cons
     setUpPipeline(p, *this, input, out, adjustment, selection, settings, choice);
     BandShape shape;
     int result = shapeFor(p, &shape);
-    if (result == IMG_OK) result = planBands(shape, settings, &p.plan);
+    if (result == IMG_OK) result = planCut(p, settings, shape);
     if (result != IMG_OK) return result;
     // An indexed output adjusts its colour table alone.
     const uint64_t adjustedPixels =

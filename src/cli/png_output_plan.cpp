@@ -57,14 +57,26 @@ uint32_t pngOutChannels(const PngFacts& facts, bool adjust) {
     return alpha ? 4 : 3;
 }
 
+PngRowKind pngRowKindOfBmp(bool indexed) {
+    return indexed ? PngRowKind{PNG_TYPE_PALETTE, 8, 1} : PngRowKind{PNG_TYPE_RGB, 8, 3};
+}
+
+PngRowKind pngRowKindOfPng(const PngFacts& facts, bool adjust) {
+    const uint32_t outChannels = pngOutChannels(facts, adjust);
+    if (outChannels != 0) return {outColourType(facts, outChannels), 8, outChannels};
+    return {facts.colourType, facts.bitDepth, pngChannels(facts.colourType)};
+}
+
 void planPngOfBmp(uint32_t width, uint32_t height, int level, PngOutputPlan* plan) {
-    setFormOf(plan, width, height, 8, PNG_TYPE_RGB, level);
+    const PngRowKind kind = pngRowKindOfBmp(false);
+    setFormOf(plan, width, height, kind.bitDepth, kind.colourType, level);
     plan->outChannels = 3;
 }
 
 void planPngOfIndexed(uint32_t width, uint32_t height, const uint8_t* bgr, uint32_t entries, int level,
                       PngOutputPlan* plan) {
-    setFormOf(plan, width, height, 8, PNG_TYPE_PALETTE, level);
+    const PngRowKind kind = pngRowKindOfBmp(true);
+    setFormOf(plan, width, height, kind.bitDepth, kind.colourType, level);
     for (uint32_t i = 0; i < entries; ++i) {
         plan->palette[3 * i] = bgr[3 * i + 2];
         plan->palette[3 * i + 1] = bgr[3 * i + 1];
@@ -76,8 +88,9 @@ void planPngOfIndexed(uint32_t width, uint32_t height, const uint8_t* bgr, uint3
 
 void planPngOfPng(const PngFacts& facts, const Pipeline& p, int largestIndex, int level, PngOutputPlan* plan) {
     plan->outChannels = pngOutChannels(facts, p.adjust);
-    const int colourType = outColourType(facts, plan->outChannels);
-    setFormOf(plan, facts.width, facts.height, plan->outChannels ? 8 : facts.bitDepth, colourType, level);
+    const PngRowKind kind = pngRowKindOfPng(facts, p.adjust);
+    const int colourType = kind.colourType;
+    setFormOf(plan, facts.width, facts.height, kind.bitDepth, colourType, level);
     if (colourType == PNG_TYPE_PALETTE) {
         const int entries = paletteEntriesFor(facts, largestIndex);
         convertPalette(facts, entries, p, plan->palette);

@@ -22,6 +22,18 @@ struct PngOutputPlan {
     std::vector<PngChunk> before;  // chunks from the input to copy ahead of the pixels
 };
 
+// The kind of a PNG output's rows, known before its plan is made: what the
+// pipeline filters and compresses.
+struct PngRowKind {
+    int colourType;
+    int bitDepth;
+    uint32_t channels;  // samples a pixel, a byte each in the pipeline's rows
+};
+// A BMP input's, written in colour or kept indexed.
+PngRowKind pngRowKindOfBmp(bool indexed);
+// A PNG input's of facts, with the adjustment on or off.
+PngRowKind pngRowKindOfPng(const PngFacts& facts, bool adjust);
+
 // The plan for a BMP input: RGB rows.
 void planPngOfBmp(uint32_t width, uint32_t height, int level, PngOutputPlan* plan);
 

@@ -342,6 +342,12 @@ int pngEncoderFinish(PngEncoder* encoder, const PngChunk* chunks, size_t count) 
     return PNG_CODEC_OK;
 }
 
+int pngEncoderWriteChunk(PngEncoder* encoder, const uint8_t name[4], const uint8_t* data, size_t size) {
+    if (setjmp(png_jmpbuf(encoder->png))) return failureCode(&encoder->failure);
+    png_write_chunk(encoder->png, name, data, size);
+    return PNG_CODEC_OK;
+}
+
 const char* pngEncoderMessage(const PngEncoder* encoder) { return encoder ? encoder->failure.message : ""; }
 
 void pngEncoderClose(PngEncoder* encoder) {

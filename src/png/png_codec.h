@@ -132,6 +132,11 @@ int pngEncoderOpen(PngEncoder** encoder, const PngForm* form, const PngChunk* ch
 int pngEncoderWriteRows(PngEncoder* encoder, const uint8_t* rows, uint32_t count, ptrdiff_t stride);
 /* After the last row: the given chunks that stood after IDAT, then IEND. */
 int pngEncoderFinish(PngEncoder* encoder, const PngChunk* chunks, size_t count);
+/* One chunk of name and size bytes of data through png_write_chunk, for a
+   picture whose rows the caller compressed itself: its IDAT chunks, the
+   chunks after them and IEND (png_write_end refuses a file whose IDAT
+   libpng did not write). */
+int pngEncoderWriteChunk(PngEncoder* encoder, const uint8_t name[4], const uint8_t* data, size_t size);
 const char* pngEncoderMessage(const PngEncoder* encoder);
 void pngEncoderClose(PngEncoder* encoder);
 

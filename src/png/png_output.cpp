@@ -59,6 +59,21 @@ int PngOutput::finish(const PngChunk* chunks, size_t count) {
     return sendBuffer() ? IMG_OK : IMG_FILE_ERROR;
 }
 
+int PngOutput::writeChunk(const uint8_t name[4], const uint8_t* data, uint32_t size) {
+    return resultOf(pngEncoderWriteChunk(encoder, name, data, size));
+}
+
+int PngOutput::finishAfterIdat(const PngChunk* chunks, size_t count) {
+    static const uint8_t IEND_NAME[4] = {'I', 'E', 'N', 'D'};
+    for (size_t i = 0; i < count; ++i) {
+        const int written = writeChunk(chunks[i].name, chunks[i].data, static_cast<uint32_t>(chunks[i].size));
+        if (written != IMG_OK) return written;
+    }
+    const int ended = writeChunk(IEND_NAME, nullptr, 0);
+    if (ended != IMG_OK) return ended;
+    return sendBuffer() ? IMG_OK : IMG_FILE_ERROR;
+}
+
 void PngOutput::release() {
     pngEncoderClose(encoder);
     encoder = nullptr;

@@ -6,6 +6,9 @@
 //   result = png.begin(&out, form, chunks, count);
 //   ... png.writeRows(rows, n, stride) ...; png.finish(trailingChunks, count);
 //   png.release();
+//
+// A picture whose rows the tool compresses itself (idat_stream.h) goes
+// begin, writeChunk for each IDAT chunk, then finishAfterIdat.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +35,11 @@ public:
     // The given chunks that stood after the pixel data, IEND, and what the
     // buffer holds.
     int finish(const PngChunk* chunks, size_t count);
+    // One chunk of size bytes of data, framed by libpng.
+    int writeChunk(const uint8_t name[4], const uint8_t* data, uint32_t size);
+    // After IDAT chunks written through writeChunk: the given chunks that
+    // stood after the pixel data, IEND, and what the buffer holds.
+    int finishAfterIdat(const PngChunk* chunks, size_t count);
     void release();
 
     // Bytes handed to the output so far.
