@@ -131,13 +131,15 @@ std::vector<std::string> namesInFolder() {
     return names;
 }
 
-// The settings from the input's last eight bytes (zero where it is
+// The settings from the input's last nine bytes (zero where it is
 // shorter), fuzz_band_stream's first five among them: 1 to 4 threads,
 // bands of at most 0 (as many rows as memory allows) to 3 rows, memory
 // from 32 MiB down to 16 bytes in uneven steps, the RLE8 chunk as the
 // stream's own (0) or from the least one up to 64 KiB; then zlib's level,
-// a flush after every write or only at the end, and whether a PNG's CRCs
-// are mended before it is written to the file.
+// a flush after every write or only at the end, whether a PNG's CRCs
+// are mended before it is written to the file, and a PNG output's pieces
+// (StreamSettings::pngPieceBytes) of the tool's size or of 1 to 766
+// bytes, so that small pictures are compressed in pieces too.
 struct FuzzSettings {
     StreamSettings stream;
     int pngLevel;
@@ -157,6 +159,7 @@ FuzzSettings settingsFromTail(const uint8_t* data, size_t size) {
     settings.stream.flushStepBytes = byteAt(7) % 2;
     settings.stream.pixelCap = FUZZ_PIXEL_CAP;
     settings.mendCrcs = byteAt(8) % 2 != 0;
+    settings.stream.pngPieceBytes = byteAt(9) % 4 == 0 ? 0 : 1 + byteAt(9) * 3;
     return settings;
 }
 

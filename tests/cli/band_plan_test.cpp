@@ -118,3 +118,50 @@ TEST(BandPlan, RowsTooWideForTheBoundAreRefused) {
     EXPECT_EQ(planBands(layoutOf(SHAPES[5], 1000, 1), {4 * 7000, 4, 0, 0, 0}, &plan), IMG_OK);
     EXPECT_EQ(plan.threads, 1u);
 }
+
+// A PNG output compressed in pieces: its filtered rows, compressed pieces,
+// the row and dictionary a band takes over, and a deflate stream a thread
+// stay within the bound with the rest, every band but the last holds whole
+// pieces, and rows whose one piece a thread cannot hold are refused (the
+// picture then goes to libpng's own writer).
+TEST(BandPlan, PiecesStayWithinTheMemoryBoundInWholePieces) {
+    for (uint32_t channels : {1u, 3u, 4u}) {
+        for (int32_t width : {1, 13, 1000, 99999, MAX_STREAM_WIDTH}) {
+            for (int32_t height : {5, 4000, 0x7FFFFFFF}) {
+                BandShape shape = {BAND_READ_PNG, width, height, static_cast<uint32_t>(width) * 4,
+                                   static_cast<uint32_t>(width) * channels};
+                shape.filteredRow = 1 + static_cast<uint32_t>(width) * channels;
+                for (uint32_t pieceRows : {1u, 3u, (256u << 10) / shape.filteredRow + 1}) {
+                    shape.pieceRows = pieceRows;
+                    for (unsigned threads : {1u, 3u, 15u, 64u}) {
+                        for (int32_t maxRows : {0, 1, 7}) {
+                            SCOPED_TRACE(testing::Message() << channels << " channels, " << width << " x " << height
+                                                            << ", pieces of " << pieceRows << " rows, " << threads
+                                                            << " threads, rows at most " << maxRows);
+                            BandPlan plan;
+                            const StreamSettings settings = {STREAM_MEMORY_BYTES, threads, maxRows, 0, 0};
+                            const int planned = planBands(shape, settings, &plan);
+                            const uint64_t onePiece =
+                                4 * slotBytes(shape, pieceRows) + pieceWorkBytes(shape, 1);
+                            if (onePiece > STREAM_MEMORY_BYTES) {
+                                EXPECT_EQ(planned, IMG_TOO_WIDE);
+                                continue;
+                            }
+                            ASSERT_EQ(planned, IMG_OK);
+                            EXPECT_LE(plan.slots * slotBytes(shape, static_cast<uint64_t>(plan.bandRows)) +
+                                          pieceWorkBytes(shape, plan.threads),
+                                      STREAM_MEMORY_BYTES);
+                            EXPECT_EQ(plan.pieceRows, pieceRows);
+                            EXPECT_GE(static_cast<int64_t>(plan.bands) * plan.bandRows, height);
+                            if (plan.bands > 1) {
+                                EXPECT_EQ(plan.bandRows % pieceRows, 0u);
+                            }
+                            EXPECT_EQ(plan.bandPieces, (static_cast<uint32_t>(plan.bandRows) + pieceRows - 1) / pieceRows);
+                            EXPECT_EQ(plan.filteredBytes, static_cast<uint64_t>(plan.bandRows) * shape.filteredRow);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/cli_options.h"
+#include "support/environment.h"
 
 namespace {
 
@@ -56,15 +57,6 @@ std::string summary(const CliOptions& o) {
     if (o.help) text += "; help";
     if (o.version) text += "; version";
     return text;
-}
-
-void setEnvironment(const char* name, const char* value) {
-#ifdef _WIN32
-    _putenv((std::string(name) + "=" + value).c_str());  // "NAME=" removes it
-#else
-    if (*value) setenv(name, value, 1);
-    else unsetenv(name);
-#endif
 }
 
 }  // namespace

@@ -18,9 +18,12 @@
 #include "cli/tool_args.h"
 #include "cli/tool_run.h"
 #include "cli/totals_line.h"
+#include "cli/piece_setting.h"
 #include "support/bmp_builder.h"
+#include "support/environment.h"
 #include "support/png_files.h"
 #include "support/png_kinds.h"
+#include "support/png_pieces_check.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -896,6 +899,39 @@ TEST(CliPng, OutputsDoNotDependOnTheNumberOfJobs) {
         EXPECT_EQ(namesIn(one.path()).size(), files.kinds.size());
         for (const std::string& name : namesIn(one.path()))
             EXPECT_EQ(readBytes(one.file(name)), readBytes(three.file(name))) << name;
+    }
+}
+
+// With the test setting's small pieces (a row each, or a few rows, in
+// bands of three pieces) every kind with every setting is written in
+// pieces beside the other threads, the same bytes at -j 1 and -j 3: one
+// zlib stream cut at each piece, of the filtered rows libpng makes of the
+// pixels it gives such small pictures by default, which it decodes to.
+TEST(CliPng, PiecesForcedSmallAreOneStreamOfTheSamePicture) {
+    const KindFiles files;
+    for (const PngSetting& setting : pngSettings()) {
+        SCOPED_TRACE(setting.name);
+        const std::string byLibpng = madeFolder(files.dir.file(std::string("libpng ") + setting.name));
+        const ToolRun plain = convertInto(setting.options, files.pngs, byLibpng);
+        ASSERT_EQ(plain.exitStatus, 0) << plain.said;
+        for (const char* pieceBytes : {"1", "100"}) {
+            SCOPED_TRACE(std::string("pieces of ") + pieceBytes);
+            const ScopedEnvironment pieces(PIECE_BYTES_VARIABLE, pieceBytes);
+            TempDir one, three;
+            const ToolRun a = convertInto(with({"-j", "1"}, setting.options), files.pngs, one.path());
+            const ToolRun b = convertInto(with({"-j", "3"}, setting.options), files.pngs, three.path());
+            EXPECT_EQ(a.exitStatus, 0) << a.said;
+            EXPECT_EQ(b.exitStatus, 0) << b.said;
+            for (const PngPicture& kind : files.kinds) {
+                SCOPED_TRACE(kind.name);
+                const std::string name = kind.name + ".png";
+                const Bytes written = readBytes(one.file(name));
+                EXPECT_EQ(readBytes(three.file(name)), written);
+                EXPECT_EQ(differenceFromLibpng(readBytes(inFolder(byLibpng, name)), written,
+                                               static_cast<uint32_t>(std::stoul(pieceBytes))),
+                          "");
+            }
+        }
     }
 }
 

@@ -106,36 +106,6 @@ TEST(PictureStream, OddWidthsStreamAsTheProgramSavesThem) {
     }
 }
 
-// An RLE8 stream of rows of runs, absolute runs of every odd and even
-// length up to 255 and deltas, long enough that chunks of 258 bytes and a
-// little more end inside every kind of item. Rows of up to 299 pixels: in a
-// narrower picture some runs and absolute runs go past the row's end.
-Bytes longRle8File(int32_t width, int32_t height) {
-    Bytes palette;
-    for (int i = 0; i < 256; ++i) palette.insert(palette.end(), {uint8_t(i * 3), uint8_t(i * 7), uint8_t(i * 11), 0});
-    Bytes stream;
-    for (int32_t y = 0; y < height; ++y) {
-        int32_t x = 0;
-        const uint8_t literal = static_cast<uint8_t>(3 + (y * 29) % 253);
-        stream.insert(stream.end(), {0, literal});
-        for (int k = 0; k < literal; ++k) stream.push_back(static_cast<uint8_t>(k * 13 + y));
-        if (literal & 1) stream.push_back(0);
-        x += literal;
-        stream.insert(stream.end(), {static_cast<uint8_t>(1 + y % 40), static_cast<uint8_t>(y * 5)});
-        x += 1 + y % 40;
-        if (y % 3 == 0 && x + 4 <= width) stream.insert(stream.end(), {0, 2, 4, 0});  // delta right
-        if (y % 7 == 6) {
-            stream.insert(stream.end(), {0, 2, 0, 1});  // delta up: the next row stays blank
-            ++y;
-        }
-        stream.insert(stream.end(), {0, 0});
-    }
-    stream.insert(stream.end(), {0, 1});
-    Bytes file = bmpFile(width, height, 8, palette, stream);
-    putLe32(file, 30, 1);
-    return file;
-}
-
 TEST(PictureStream, Rle8ChunksMayEndAnywhere) {
     for (int32_t width : {300, 200}) {
         SCOPED_TRACE(testing::Message() << "width " << width);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/tool_run.h"
+#include "support/png_files.h"
 
 struct PngSetting {
     const char* name;
@@ -29,11 +30,18 @@ ToolRun convertInto(const std::vector<std::string>& options, const std::vector<s
 struct PngBatchRun {
     const char* folder;  // under the batch's output folder
     std::vector<std::string> options;
+    const char* pieceBytes = nullptr;  // the test setting of pieces (cli/piece_setting.h), or none
 };
 
 // Each setting at the default zlib level, and levels 0 and 9, key colours
-// and hue ranges.
+// and hue ranges; and some of them with pieces forced small, so that
+// every picture is compressed in pieces by the conversion threads.
 const std::vector<PngBatchRun>& pngBatchRuns();
+
+// A picture of several of the tool's own pieces, beside the table's, named
+// PIECES_PICTURE.png.
+extern const char PIECES_PICTURE[];
+PngPicture piecesPicture();
 
 // Converts inputs once for each of pngBatchRuns() into outputRoot/FOLDER,
 // made here. "" when every run exited with 0; else what went wrong first.

@@ -1,4 +1,5 @@
-// Converts the table's PNG pictures (support/png_kinds.h) with
+// Converts the table's PNG pictures (support/png_kinds.h), and one of
+// several pieces (piecesPicture), with
 // tonvale-cli as each run of pngBatchRuns() says, so that the outputs of
 // two builds can be compared file by file (win/cli_png_same_bytes.sh).
 // Usage: tonvale_png_batch OUTPUT [INPUT]
@@ -25,11 +26,13 @@ int main(int argc, char** argv) {
     try {
         const std::string output = argv[1];
         std::vector<std::string> inputs;
+        std::vector<PngPicture> pictures = pngKinds();
+        pictures.push_back(piecesPicture());
         if (argc == 3) {
-            for (const PngPicture& kind : pngKinds()) inputs.push_back((fs::path(argv[2]) / (kind.name + ".png")).string());
+            for (const PngPicture& p : pictures) inputs.push_back((fs::path(argv[2]) / (p.name + ".png")).string());
         } else {
             fs::create_directories(fs::path(output) / "in");
-            inputs = writePngFiles(pngKinds(), (fs::path(output) / "in").string());
+            inputs = writePngFiles(pictures, (fs::path(output) / "in").string());
         }
         const std::string failure = runPngBatch(inputs, output);
         if (!failure.empty()) {

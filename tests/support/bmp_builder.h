@@ -33,3 +33,9 @@ Bytes colourfulBmp24(int32_t width, int32_t height);
 
 void putLe16(Bytes& bytes, size_t offset, uint16_t value);
 void putLe32(Bytes& bytes, size_t offset, uint32_t value);
+
+// An RLE8 stream of rows of runs, absolute runs of every odd and even
+// length up to 255 and deltas, long enough that chunks of 258 bytes and a
+// little more end inside every kind of item. Rows of up to 299 pixels: in a
+// narrower picture some runs and absolute runs go past the row's end.
+Bytes longRle8File(int32_t width, int32_t height);

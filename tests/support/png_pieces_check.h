@@ -1,0 +1,18 @@
+// A PNG the batch tool wrote with its rows compressed in pieces
+// (src/png/png_pieces.h), held against the file libpng's own writer made
+// of the same picture.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "support/png_files.h"
+#include "support/png_stream_check.h"
+
+// What differs between file, written in pieces of pieceBytes of filtered
+// rows (the test setting's size; 0 for the tool's own), and byLibpng: ""
+// when both decode to the same picture with the same chunks, both streams
+// pass checkPngStream with the same filtered rows (libpng's choice of
+// filters), and file's stream is cut at every piece; for a picture of too
+// few pieces, when file is byLibpng byte for byte.
+std::string differenceFromLibpng(const Bytes& byLibpng, const Bytes& file, uint32_t pieceBytes);
