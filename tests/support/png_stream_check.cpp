@@ -114,6 +114,9 @@ Bytes idatStreamOf(const Bytes& file, const PngChunkWalk& walk, bool& found) {
     return stream;
 }
 
+// "1 byte", "2 bytes".
+std::string bytesText(uint64_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
+
 std::string hex(uint32_t value, int digits) {
     char text[12];
     std::snprintf(text, sizeof text, "0x%0*X", digits, value);
@@ -122,9 +125,8 @@ std::string hex(uint32_t value, int digits) {
 
 // The 2-byte zlib header: CMF (CM, the method, low; CINFO, the window's
 // log2 - 8, high) and FLG (FCHECK, making CMF × 256 + FLG a multiple of
-// 31; FDICT, a preset dictionary, which PNG does not allow). windowBits is
-// the window CINFO names.
-bool checkZlibHeader(const Bytes& stream, int& windowBits, std::string& error) {
+// 31; FDICT, a preset dictionary, which PNG does not allow).
+bool checkZlibHeader(const Bytes& stream, std::string& error) {
     if (stream.size() < ZLIB_HEADER_BYTES) {
         error = "cut in its 2-byte header";
         return false;
@@ -139,7 +141,6 @@ bool checkZlibHeader(const Bytes& stream, int& windowBits, std::string& error) {
         error = "FCHECK wrong: CMF and FLG " + hex(cmf * 256 + flg, 4) + " are no multiple of 31";
     else if (flg & 0x20)
         error = "a preset dictionary (FDICT), which PNG does not allow";
-    windowBits = static_cast<int>(cinfo) + 8;
     return error.empty();
 }
 
@@ -152,14 +153,18 @@ bool atAlignedBlockStart(int dataType) {
 // starts on a byte boundary. Room is given for one byte more than the rows
 // take, so that a stream of more is seen. used is the stream's bytes
 // taken, header included; false, with why, when the deflate stream does
-// not end within the stream and the room.
-bool inflateBlocks(const Bytes& stream, int windowBits, uint64_t rowsBytes, PngStreamCheck& check, size_t& used) {
+// not end within the stream and the room. The window is deflate's largest:
+// zlib refuses a distance beyond the window only where it reaches before
+// the output of the call in progress, so a smaller one (a header's CINFO)
+// would be enforced here in part only; libpng, which inflates a row at a
+// time with the header's window, refuses such a stream.
+bool inflateBlocks(const Bytes& stream, uint64_t rowsBytes, PngStreamCheck& check, size_t& used) {
     if (stream.size() > UINT_MAX) {
         check.error = "above 4 GiB";
         return false;
     }
     z_stream z = {};
-    if (inflateInit2(&z, -windowBits) != Z_OK) {
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) {
         check.error = "zlib's inflate could not be set up";
         return false;
     }
@@ -180,10 +185,10 @@ bool inflateBlocks(const Bytes& stream, int windowBits, uint64_t rowsBytes, PngS
     used = ZLIB_HEADER_BYTES + z.total_in;
     check.inflated.resize(z.total_out);
     inflateEnd(&z);
-    const std::string inflated = " after " + std::to_string(check.inflated.size()) + " bytes inflated";
+    const std::string inflated = " after " + bytesText(check.inflated.size()) + " inflated";
     if (result == Z_STREAM_END) return true;
     if (result == Z_OK)
-        check.error = "inflates to more than the rows' " + std::to_string(rowsBytes) + " bytes";
+        check.error = "inflates to more than the rows' " + bytesText(rowsBytes);
     else if (result == Z_BUF_ERROR)
         check.error = "the deflate stream is cut: it ends before its last block" + inflated;
     else if (result == Z_DATA_ERROR)
@@ -202,7 +207,7 @@ bool checkTrailer(const Bytes& stream, size_t used, const Bytes& inflated, std::
         return false;
     }
     if (left > ADLER_BYTES) {
-        error = std::to_string(left - ADLER_BYTES) + " bytes after the Adler-32";
+        error = bytesText(left - ADLER_BYTES) + " after the Adler-32";
         return false;
     }
     const uint32_t trailer = be32At(stream, used);
@@ -234,13 +239,12 @@ PngStreamCheck checkPngStream(const Bytes& file) {
         check.error = "no IDAT";
         return check;
     }
-    int windowBits = 0;
     size_t used = 0;
-    if (!checkZlibHeader(stream, windowBits, check.error) || !inflateBlocks(stream, windowBits, rowsBytes, check, used) ||
+    if (!checkZlibHeader(stream, check.error) || !inflateBlocks(stream, rowsBytes, check, used) ||
         !checkTrailer(stream, used, check.inflated, check.error))
         return check;
     if (check.inflated.size() != rowsBytes) {
-        check.error = std::to_string(check.inflated.size()) + " bytes inflated, the rows take " + std::to_string(rowsBytes);
+        check.error = bytesText(check.inflated.size()) + " inflated, the rows take " + std::to_string(rowsBytes);
         return check;
     }
     check.ok = true;

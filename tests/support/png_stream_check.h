@@ -19,8 +19,9 @@
 // Adler-32 computed here from the inflated bytes equal to the trailer's, and
 // as many inflated bytes as IHDR's rows take: height × (1 + the bytes of
 // width × channels × depth bits) a picture, the sum over Adam7's seven
-// passes an interlaced one. The stream is inflated with the window its
-// header names, as libpng inflates it. ok is false, with why, when the file's
+// passes an interlaced one. The stream is inflated raw with a window of
+// 32 KiB (a distance beyond a smaller window that CINFO names is left to
+// libpng, which refuses it). ok is false, with why, when the file's
 // chunks do not walk (walkChunks), IHDR is not first or names no size, there
 // is no IDAT, the rows would take more than the tests read (128 MiB), or the
 // stream fails any of the above; inflated then holds what was inflated
