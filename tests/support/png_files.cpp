@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "support/png_stream_check.h"
+
 namespace {
 
 const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -367,9 +369,15 @@ PngRead readPng(const Bytes& file) {
         read.error = walk.error;
         return read;
     }
+    // Both libpng and the tests' own check of the zlib stream, which
+    // libpng reads past in part (a wrong Adler-32, bytes after it) with
+    // a warning at most; a failure names each that failed.
+    const PngStreamCheck stream = checkPngStream(file);
     Bytes pixels;
     std::vector<png_bytep> rows;
-    if (!decodeWithLibpng(file, read.picture, pixels, rows, read.error, read.warnings)) return read;
+    const bool decoded = decodeWithLibpng(file, read.picture, pixels, rows, read.error, read.warnings);
+    if (!stream.ok) read.error += (decoded ? "" : "; ") + std::string("zlib stream: ") + stream.error;
+    if (!decoded || !stream.ok) return read;
     PngPicture& picture = read.picture;
     if (picture.bitDepth == 16) {
         for (size_t i = 0; i < pixels.size(); i += 2) picture.samples.push_back(pixels[i]);

@@ -1,8 +1,9 @@
 // PNG pictures for the tests, written and read through libpng: a plain
 // description of a picture (PngPicture), its file (writePng) and back
-// (readPng), the chunk framing of a file (walkChunks), and the 24-bit BMP
-// of the colours the batch tool sees in a picture (bmpOfPixels), against
-// which its outputs are checked. The table of pictures is png_kinds.h.
+// (readPng, which checks the zlib stream too: png_stream_check.h), the
+// chunk framing of a file (walkChunks), and the 24-bit BMP of the colours
+// the batch tool sees in a picture (bmpOfPixels), against which its outputs
+// are checked. The table of pictures is png_kinds.h.
 #pragma once
 
 #include <cstdint>
@@ -97,7 +98,9 @@ void refreshCrc(Bytes& file, const PngChunkSpan& span);
 // unpacking (depths under 8 come out one sample a byte; at 16 bits each
 // sample's high byte is kept), of any width and height the standard
 // allows up to 64 MiB of pixels, the chunks from walkChunks. ok is false,
-// with libpng's or the walk's text, when either fails; warnings holds
+// with libpng's or the walk's text, when either fails, and when the tests'
+// own check of the zlib stream (png_stream_check.h) fails: "zlib stream: "
+// and why, after libpng's text when libpng failed too; warnings holds
 // libpng's warnings, a line each.
 struct PngRead {
     bool ok;
