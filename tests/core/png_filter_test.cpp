@@ -33,8 +33,12 @@ const Kind KINDS[] = {
 const uint32_t WIDTHS[] = {1, 2, 3, 7, 64, 257};
 const uint32_t HEIGHTS[] = {1, 2, 9};
 
-enum Content { RANDOM, SMOOTH, CONSTANT_ZERO, CONSTANT };
-const char* const CONTENT_NAMES[] = {"random", "smooth", "constant 0", "constant"};
+// Blocks of 4 × 3 pixels, each a colour 20 below its left neighbour's and
+// 10 above the one over it: Paeth wins the first row of each band of
+// blocks, and at their corners its distances to the bytes above and above
+// left tie (the byte above is taken).
+enum Content { RANDOM, SMOOTH, BLOCKS, CONSTANT_ZERO, CONSTANT };
+const char* const CONTENT_NAMES[] = {"random", "smooth", "blocks", "constant 0", "constant"};
 
 // The samples of a picture (one byte each, below 2^depth; at 16 bits the
 // byte v is the sample v × 257).
@@ -53,6 +57,7 @@ Bytes samplesOf(const Kind& kind, uint32_t width, uint32_t height, Content conte
                     v = state >> 16;
                     break;
                 case SMOOTH: v = x * 3 + y * 5 + c * 40 + (x * y) / 7; break;
+                case BLOCKS: v = 128 + 50 * c + 10 * (y / 3) - 20 * (x / 4); break;
                 case CONSTANT_ZERO: v = 0; break;
                 case CONSTANT: v = 200 + c; break;
                 }
@@ -151,7 +156,7 @@ TEST(PngFilter, RowsAreLibpngsOwnForEveryKindAndSize) {
     for (const Kind& kind : KINDS)
         for (uint32_t width : WIDTHS)
             for (uint32_t height : HEIGHTS)
-                for (Content content : {RANDOM, SMOOTH, CONSTANT_ZERO, CONSTANT}) {
+                for (Content content : {RANDOM, SMOOTH, BLOCKS, CONSTANT_ZERO, CONSTANT}) {
                     const CaseResult result = compareWithLibpng(kind, width, height, content);
                     EXPECT_EQ(result.failure, "") << kind.name << ", " << width << " × " << height << ", "
                                                   << CONTENT_NAMES[content];
