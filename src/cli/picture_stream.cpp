@@ -131,7 +131,7 @@ void choosePieces(Pipeline& p, const StreamSettings& settings, BandShape* shape)
     p.rowSamples = static_cast<uint32_t>(samples);
     p.filterRule = pngFilterRuleFor(widthOf(p), static_cast<uint32_t>(heightOf(p)), kind.bitDepth, kind.colourType);
     // libpng compresses filtered rows with Z_FILTERED, unfiltered ones with the default.
-    p.pngStrategy = p.filterRule.filters != PNG_FILTER_BIT_NONE ? Z_FILTERED : Z_DEFAULT_STRATEGY;
+    p.pngStrategy = p.filterRule.filters != PNG_ROW_FILTER_NONE ? Z_FILTERED : Z_DEFAULT_STRATEGY;
 }
 
 // The cut into bands; a PNG output whose pieces do not fit the memory

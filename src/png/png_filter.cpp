@@ -1,46 +1,271 @@
 #include "png/png_filter.h"
-#include <cstdlib>
+
 #include <cstring>
-static const uint8_t ZERO_ROW[1 << 23] = {};
+
+#include "png/png_codec.h"
+#include "png/png_input.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// The filter types as a row's first byte names them, in libpng's order of
+// trial, which is also the order that wins a tie.
+enum FilterType { FILTER_NONE, FILTER_SUB, FILTER_UP, FILTER_AVG, FILTER_PAETH, FILTER_TYPES };
+
+const unsigned BIT_OF[FILTER_TYPES] = {PNG_ROW_FILTER_NONE, PNG_ROW_FILTER_SUB, PNG_ROW_FILTER_UP,
+                                       PNG_ROW_FILTER_AVG, PNG_ROW_FILTER_PAETH};
+
+// ---- one byte at a time: the first pixel, the ends of rows, the top row
+// and targets without SSE2
+
+// A filtered byte as libpng counts it: a signed byte's magnitude.
+inline unsigned magnitude(uint8_t v) { return v < 128 ? v : 256u - v; }
+
+// libpng's Paeth predictor (png_setup_paeth_row), ties to a, then b.
+inline int paethPredictor(int a, int b, int c) {
+    const int p = b - c;
+    const int q = a - c;
+    const int pa = p < 0 ? -p : p;
+    const int pb = q < 0 ? -q : q;
+    const int pc = p + q < 0 ? -(p + q) : p + q;
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
+
+// The byte x filtered by type, a being the byte one pixel to its left, b
+// the one above it and c the one above a (zero where there is none).
+inline uint8_t filteredByte(int type, int x, int a, int b, int c) {
+    switch (type) {
+    case FILTER_SUB: return static_cast<uint8_t>(x - a);
+    case FILTER_UP: return static_cast<uint8_t>(x - b);
+    case FILTER_AVG: return static_cast<uint8_t>(x - ((a + b) >> 1));
+    case FILTER_PAETH: return static_cast<uint8_t>(x - paethPredictor(a, b, c));
+    default: return static_cast<uint8_t>(x);
+    }
+}
+
+// Sums of magnitudes, one a filter type.
+struct FilterSums {
+    size_t of[FILTER_TYPES];
+};
+
+// Adds bytes [from, to) of the row to sums; bytes before bpp have no left
+// neighbour, and the top row (prior null) none above.
+void addSumsByByte(const uint8_t* row, const uint8_t* prior, size_t bpp, size_t from, size_t to, FilterSums* sums) {
+    size_t none = 0, sub = 0, up = 0, avg = 0, paeth = 0;
+    for (size_t i = from; i < to; ++i) {
+        const int x = row[i];
+        const int a = i >= bpp ? row[i - bpp] : 0;
+        const int b = prior ? prior[i] : 0;
+        const int c = prior && i >= bpp ? prior[i - bpp] : 0;
+        none += magnitude(static_cast<uint8_t>(x));
+        sub += magnitude(static_cast<uint8_t>(x - a));
+        up += magnitude(static_cast<uint8_t>(x - b));
+        avg += magnitude(static_cast<uint8_t>(x - ((a + b) >> 1)));
+        paeth += magnitude(static_cast<uint8_t>(x - paethPredictor(a, b, c)));
+    }
+    sums->of[FILTER_NONE] += none;
+    sums->of[FILTER_SUB] += sub;
+    sums->of[FILTER_UP] += up;
+    sums->of[FILTER_AVG] += avg;
+    sums->of[FILTER_PAETH] += paeth;
+}
+
+void filterByByte(int type, const uint8_t* row, const uint8_t* prior, size_t bpp, size_t from, size_t to,
+                  uint8_t* out) {
+    for (size_t i = from; i < to; ++i) {
+        const int a = i >= bpp ? row[i - bpp] : 0;
+        const int b = prior ? prior[i] : 0;
+        const int c = prior && i >= bpp ? prior[i - bpp] : 0;
+        out[i] = filteredByte(type, row[i], a, b, c);
+    }
+}
+
+// ---- sixteen bytes at a time (SSE2, part of every x86 target the tool is
+// built for): bytes from bpp on, of rows with a row above
+
+#if defined(__SSE2__)
+const size_t VECTOR_BYTES = 16;
+
+// Sixteen bytes of the row and their neighbours, as in filteredByte.
+struct Neighbours {
+    __m128i x, a, b, c;
+};
+
+inline Neighbours neighboursAt(const uint8_t* row, const uint8_t* prior, size_t bpp, size_t i) {
+    Neighbours n;
+    n.x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+    n.a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i - bpp));
+    n.b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prior + i));
+    n.c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prior + i - bpp));
+    return n;
+}
+
+// (a + b) >> 1 by byte: pavgb rounds up, so the lost low bit comes off.
+inline __m128i averageOf(__m128i a, __m128i b) {
+    return _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
+}
+
+inline __m128i abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+
+// Eight masks of 16 bits: where paethPredictor does not take a, and where
+// it takes c over b.
+inline void paethMasks16(__m128i a, __m128i b, __m128i c, __m128i* notA, __m128i* cOverB) {
+    const __m128i p = _mm_sub_epi16(b, c);
+    const __m128i q = _mm_sub_epi16(a, c);
+    const __m128i pa = abs16(p);
+    const __m128i pb = abs16(q);
+    const __m128i pc = abs16(_mm_add_epi16(p, q));
+    *notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+    *cOverB = _mm_cmpgt_epi16(pb, pc);
+}
+
+inline __m128i select(__m128i mask, __m128i ifSet, __m128i ifClear) {
+    return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
+}
+
+// paethPredictor by byte: the distances need 16 bits, the choice does not.
+inline __m128i paethOf(const Neighbours& n) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i notALow, cOverBLow, notAHigh, cOverBHigh;
+    paethMasks16(_mm_unpacklo_epi8(n.a, zero), _mm_unpacklo_epi8(n.b, zero), _mm_unpacklo_epi8(n.c, zero), &notALow,
+                 &cOverBLow);
+    paethMasks16(_mm_unpackhi_epi8(n.a, zero), _mm_unpackhi_epi8(n.b, zero), _mm_unpackhi_epi8(n.c, zero), &notAHigh,
+                 &cOverBHigh);
+    const __m128i notA = _mm_packs_epi16(notALow, notAHigh);
+    const __m128i cOverB = _mm_packs_epi16(cOverBLow, cOverBHigh);
+    return select(notA, select(cOverB, n.c, n.b), n.a);
+}
+
+inline __m128i filteredVector(int type, const Neighbours& n) {
+    switch (type) {
+    case FILTER_SUB: return _mm_sub_epi8(n.x, n.a);
+    case FILTER_UP: return _mm_sub_epi8(n.x, n.b);
+    case FILTER_AVG: return _mm_sub_epi8(n.x, averageOf(n.a, n.b));
+    case FILTER_PAETH: return _mm_sub_epi8(n.x, paethOf(n));
+    default: return n.x;
+    }
+}
+
+// magnitude by byte is min(v, -v) unsigned; psadbw adds eight of them into
+// each half.
+inline __m128i magnitudeSums(__m128i v) {
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_sad_epu8(_mm_min_epu8(v, _mm_sub_epi8(zero, v)), zero);
+}
+
+inline size_t bothHalves(__m128i sums) {
+    uint64_t halves[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(halves), sums);
+    return static_cast<size_t>(halves[0] + halves[1]);
+}
+
+// Adds whole vectors from byte from on; returns where they stop.
+size_t addSumsByVector(const uint8_t* row, const uint8_t* prior, size_t bpp, size_t from, size_t to,
+                       FilterSums* sums) {
+    __m128i none = _mm_setzero_si128(), sub = none, up = none, avg = none, paeth = none;
+    size_t i = from;
+    for (; to - i >= VECTOR_BYTES; i += VECTOR_BYTES) {
+        const Neighbours n = neighboursAt(row, prior, bpp, i);
+        none = _mm_add_epi64(none, magnitudeSums(n.x));
+        sub = _mm_add_epi64(sub, magnitudeSums(_mm_sub_epi8(n.x, n.a)));
+        up = _mm_add_epi64(up, magnitudeSums(_mm_sub_epi8(n.x, n.b)));
+        avg = _mm_add_epi64(avg, magnitudeSums(_mm_sub_epi8(n.x, averageOf(n.a, n.b))));
+        paeth = _mm_add_epi64(paeth, magnitudeSums(_mm_sub_epi8(n.x, paethOf(n))));
+    }
+    sums->of[FILTER_NONE] += bothHalves(none);
+    sums->of[FILTER_SUB] += bothHalves(sub);
+    sums->of[FILTER_UP] += bothHalves(up);
+    sums->of[FILTER_AVG] += bothHalves(avg);
+    sums->of[FILTER_PAETH] += bothHalves(paeth);
+    return i;
+}
+
+size_t filterByVector(int type, const uint8_t* row, const uint8_t* prior, size_t bpp, size_t from, size_t to,
+                      uint8_t* out) {
+    size_t i = from;
+    for (; to - i >= VECTOR_BYTES; i += VECTOR_BYTES)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), filteredVector(type, neighboursAt(row, prior, bpp, i)));
+    return i;
+}
+#else
+size_t addSumsByVector(const uint8_t*, const uint8_t*, size_t, size_t from, size_t, FilterSums*) { return from; }
+size_t filterByVector(int, const uint8_t*, const uint8_t*, size_t, size_t from, size_t, uint8_t*) { return from; }
+#endif
+
+// Where the vectors may start: past the first pixel, and only with a row
+// above (the top row, one a picture, goes byte by byte).
+size_t vectorStart(const uint8_t* prior, size_t bpp, size_t rowBytes) {
+    return prior && bpp < rowBytes ? bpp : rowBytes;
+}
+
+FilterSums sumsOf(const uint8_t* row, const uint8_t* prior, size_t bpp, size_t rowBytes) {
+    FilterSums sums = {{0, 0, 0, 0, 0}};
+    const size_t start = vectorStart(prior, bpp, rowBytes);
+    addSumsByByte(row, prior, bpp, 0, start, &sums);
+    const size_t end = addSumsByVector(row, prior, bpp, start, rowBytes, &sums);
+    addSumsByByte(row, prior, bpp, end, rowBytes, &sums);
+    return sums;
+}
+
+// The allowed type of least sum, the earlier of equal ones. libpng stops
+// adding up a filter once it passes the best so far, which changes nothing
+// but its time.
+int chosenType(unsigned filters, const FilterSums& sums) {
+    int best = -1;
+    for (int type = FILTER_NONE; type < FILTER_TYPES; ++type)
+        if ((filters & BIT_OF[type]) && (best < 0 || sums.of[type] < sums.of[best])) best = type;
+    return best;
+}
+
+int onlyType(unsigned filters) {
+    for (int type = FILTER_NONE; type < FILTER_TYPES; ++type)
+        if (filters == BIT_OF[type]) return type;
+    return -1;
+}
+
+}  // namespace
+
 PngFilterRule pngFilterRuleFor(uint32_t width, uint32_t height, int bitDepth, int colourType) {
-    unsigned f = (colourType == 3 || bitDepth < 8) ? 0x08 : 0xF8;
-    if (height == 1) f &= ~(0x20u | 0x40u | 0x80u);
-    if (width == 1) f &= ~(0x10u | 0x40u | 0x80u);
-    if (f == 0) f = 0x08;
-    static const unsigned ch[7] = {1, 0, 3, 1, 2, 0, 4};
-    unsigned bits = ch[colourType] * bitDepth;
-    return {f, (bits + 7) / 8};
+    const unsigned all = PNG_ROW_FILTER_NONE | PNG_ROW_FILTER_SUB | PNG_ROW_FILTER_UP | PNG_ROW_FILTER_AVG |
+                         PNG_ROW_FILTER_PAETH;
+    unsigned filters = colourType == PNG_TYPE_PALETTE || bitDepth < 8 ? unsigned(PNG_ROW_FILTER_NONE) : all;
+    if (height == 1) filters &= ~(PNG_ROW_FILTER_UP | PNG_ROW_FILTER_AVG | PNG_ROW_FILTER_PAETH);
+    if (width == 1) filters &= ~(PNG_ROW_FILTER_SUB | PNG_ROW_FILTER_AVG | PNG_ROW_FILTER_PAETH);
+    if (filters == 0) filters = PNG_ROW_FILTER_NONE;
+    const unsigned channels = pngChannels(colourType);
+    return PngFilterRule{filters, (channels * static_cast<unsigned>(bitDepth) + 7) / 8};
 }
-static size_t mag(uint8_t v) { return v < 128 ? v : 256 - v; }
-void filterPngRow(const PngFilterRule& rule, const uint8_t* row, const uint8_t* prior, size_t n, uint8_t* out) {
-    if (!prior) prior = ZERO_ROW;
-    const unsigned bpp = rule.bytesPerPixel;
-    size_t best = (size_t)-1; int bestType = 0;
-    uint8_t tmp[5][8192];
-    (void)tmp;
-    for (int t = 0; t < 5; ++t) {
-        if (!(rule.filters & (0x08u << t))) continue;
-        size_t sum = 0;
-        for (size_t i = 0; i < n; ++i) {
-            int a = i >= bpp ? row[i - bpp] : 0, b = prior[i], c = i >= bpp ? prior[i - bpp] : 0, x = row[i];
-            int pr = 0;
-            if (t == 1) pr = a; else if (t == 2) pr = b; else if (t == 3) pr = (a + b) >> 1;
-            else if (t == 4) { int p = b - c, pc = a - c, pa = abs(p), pb = abs(pc); pc = abs(p + pc); pr = (pa <= pb && pa <= pc) ? a : (pb <= pc) ? b : c; }
-            sum += mag((uint8_t)(x - pr));
+
+void filterPngRow(const PngFilterRule& rule, const uint8_t* row, const uint8_t* prior, size_t rowBytes,
+                  uint8_t* out) {
+    const size_t bpp = rule.bytesPerPixel;
+    int type = onlyType(rule.filters);
+    if (type < 0) type = chosenType(rule.filters, sumsOf(row, prior, bpp, rowBytes));
+    out[0] = static_cast<uint8_t>(type);
+    uint8_t* filtered = out + 1;
+    if (type == FILTER_NONE) {
+        memcpy(filtered, row, rowBytes);
+        return;
+    }
+    const size_t start = vectorStart(prior, bpp, rowBytes);
+    filterByByte(type, row, prior, bpp, 0, start, filtered);
+    const size_t end = filterByVector(type, row, prior, bpp, start, rowBytes, filtered);
+    filterByByte(type, row, prior, bpp, end, rowBytes, filtered);
+}
+
+void packPngSamples(const uint8_t* samples, uint32_t count, int bitDepth, uint8_t* out) {
+    const unsigned perByte = 8u / static_cast<unsigned>(bitDepth);
+    const unsigned mask = (1u << bitDepth) - 1;
+    for (uint32_t i = 0; i < count; i += perByte, ++out) {
+        unsigned byte = 0;
+        for (unsigned k = 0; k < perByte; ++k) {
+            const unsigned sample = i + k < count ? samples[i + k] : 0;
+            const unsigned value = bitDepth == 1 ? sample != 0 : sample & mask;
+            byte |= value << (8 - bitDepth * (k + 1));
         }
-        if (rule.filters == 0x08 || sum < best) { best = sum; bestType = t; }
+        *out = static_cast<uint8_t>(byte);
     }
-    out[0] = (uint8_t)bestType;
-    for (size_t i = 0; i < n; ++i) {
-        int a = i >= bpp ? row[i - bpp] : 0, b = prior[i], c = i >= bpp ? prior[i - bpp] : 0, x = row[i];
-        int pr = 0; int t = bestType;
-        if (t == 1) pr = a; else if (t == 2) pr = b; else if (t == 3) pr = (a + b) >> 1;
-        else if (t == 4) { int p = b - c, pc = a - c, pa = abs(p), pb = abs(pc); pc = abs(p + pc); pr = (pa <= pb && pa <= pc) ? a : (pb <= pc) ? b : c; }
-        out[i + 1] = (uint8_t)(x - pr);
-    }
-}
-void packPngSamples(const uint8_t* s, uint32_t count, int depth, uint8_t* out) {
-    const uint32_t bytes = (count * depth + 7) / 8;
-    memset(out, 0, bytes);
-    for (uint32_t i = 0; i < count; ++i) out[i * depth / 8] |= (uint8_t)(s[i] << (8 - depth - (i * depth) % 8));
 }
