@@ -11,9 +11,9 @@
 
 #include "cli/picture_stream.h"
 #include "common/result_codes.h"
+#include "image/dib_image.h"
 #include "png/png_pieces.h"
 #include "support/bmp_builder.h"
-#include "support/png_kinds.h"
 #include "support/png_pieces_check.h"
 #include "support/temp_dir.h"
 
@@ -34,7 +34,7 @@ struct Input {
 // picture in colour and kept indexed, and an RLE8 stream.
 std::vector<Input> inputs() {
     std::vector<Input> all;
-    for (const PngPicture& kind : pngKinds()) all.push_back({kind.name + ".png", writePng(kind), false});
+    for (const NamedPng& kind : pngKindFiles()) all.push_back({kind.name + ".png", kind.file, false});
     Bytes topDown = colourfulBmp24(13, 40);
     putLe32(topDown, 22, static_cast<uint32_t>(-40));
     Bytes greys;

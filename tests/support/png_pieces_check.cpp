@@ -1,6 +1,8 @@
 #include "support/png_pieces_check.h"
 
 #include "png/png_pieces.h"
+#include "support/png_files.h"
+#include "support/png_kinds.h"
 
 namespace {
 
@@ -28,6 +30,12 @@ std::string samePicture(const PngPicture& a, const PngPicture& b) {
 }
 
 }  // namespace
+
+std::vector<NamedPng> pngKindFiles() {
+    std::vector<NamedPng> files;
+    for (const PngPicture& kind : pngKinds()) files.push_back({kind.name, writePng(kind)});
+    return files;
+}
 
 std::string differenceFromLibpng(const Bytes& byLibpng, const Bytes& file, uint32_t pieceBytes) {
     const PngRead expected = readPng(byLibpng);

@@ -1,13 +1,23 @@
 // A PNG the batch tool wrote with its rows compressed in pieces
 // (src/png/png_pieces.h), held against the file libpng's own writer made
-// of the same picture.
+// of the same picture. This header names nothing of png_files.h, so that
+// tests may include it beside the tool's own PNG headers, which use some
+// of the same names.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "support/png_files.h"
+#include "support/bmp_builder.h"
 #include "support/png_stream_check.h"
+
+// The file of each picture of the PNG table (png_kinds.h), by name.
+struct NamedPng {
+    std::string name;
+    Bytes file;
+};
+std::vector<NamedPng> pngKindFiles();
 
 // What differs between file, written in pieces of pieceBytes of filtered
 // rows (the test setting's size; 0 for the tool's own), and byLibpng: ""
