@@ -162,14 +162,15 @@ void growOutput(z_stream& z, size_t room, Bytes& out) {
 
 // Inflates the raw deflate stream behind the header into check.inflated,
 // a block at a time (Z_BLOCK), keeping the offsets at which a block
-// starts on a byte boundary. Room is given for one byte more than the rows
-// take, so that a stream of more is seen, and no more. used is the stream's bytes
-// taken, header included; false, with why, when the deflate stream does
-// not end within the stream and the room. The window is deflate's largest:
-// zlib refuses a distance beyond the window only where it reaches before
-// the output of the call in progress, so a smaller one (a header's CINFO)
-// would be enforced here in part only; libpng, which inflates a row at a
-// time with the header's window, refuses such a stream.
+// starts on a byte boundary. Room is given for one byte more than the
+// rows take, so that a stream of more is seen, and no more. used is the
+// stream's bytes taken, header included; false, with why, when the
+// deflate stream does not end within the stream and the room. The window
+// is deflate's largest: zlib refuses a distance beyond the window only
+// where it reaches before the output of the call in progress, so a
+// smaller one (a header's CINFO) would be enforced here in part only;
+// libpng, which inflates a row at a time with the header's window,
+// refuses such a stream.
 bool inflateBlocks(const Bytes& stream, uint64_t rowsBytes, PngStreamCheck& check, size_t& used) {
     if (stream.size() > UINT_MAX) {
         check.error = "above 4 GiB";
