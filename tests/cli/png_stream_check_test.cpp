@@ -239,11 +239,18 @@ std::vector<StreamCase> streamCases() {
     const Bytes tooFarBack = joined(joined(zlibHeader(0x08), rawDeflate(rows, {})), adler);
     const Bytes afterHeader(good.begin() + 2, good.end());
     const Bytes apart = zlibAround(piecesDeflatedApart(rows, PIECE_BYTES), rows);
+    // The rows as one stored block by hand, the last: BFINAL 1 and BTYPE
+    // 0 in the first byte, then LEN and its complement NLEN (least
+    // significant byte first) on the byte boundary, then the bytes.
+    const uint16_t length = static_cast<uint16_t>(ROWS_BYTES);
+    const Bytes stored = joined({1, uint8_t(length), uint8_t(length >> 8), uint8_t(~length), uint8_t(~length >> 8)}, rows);
     return {
         {LIBPNG_FILE, writePng(picture()), "", "", "", {}},
         {"one stream", pngHolding(good), "", "", "", {}},
         {"pieces of 5 rows, each ended by Z_SYNC_FLUSH", pngHolding(zlibStream(rows, pieces)), "", "", "", pieceEnds},
         {"pieces of 5 rows deflated apart", pngHolding(apart), "", "", "", pieceEnds},
+        // The last block ends on a byte boundary, where no block starts.
+        {"one stored block", pngHolding(zlibAround(stored, rows)), "", "", "", {}},
         {"two zlib streams back to back", pngHolding(backToBack),
          std::to_string(secondHalf.size()) + " bytes after the Adler-32", "Not enough image data",
          "Extra compressed data", {}},
@@ -336,16 +343,18 @@ TEST(PngStreamCheck, CutsAreTheBlockStartsOnAByteBoundary) {
 
 // cutIntoPieces on the pieces of 5 rows, deflated apart as the tool
 // deflates them: cut at their size and its multiples, not at other sizes;
-// a stream of no pieces is cut into pieces only of its whole size; a
-// failed check is cut into none.
+// a stream of no pieces, or of a first piece and the rest, is cut into
+// pieces only of its whole size; a failed check is cut into none.
 TEST(PngStreamCheck, CutIntoPiecesFindsPiecesOfTheirSize) {
     const Bytes rows = filteredRows();
     const Bytes apart = zlibAround(piecesDeflatedApart(rows, PIECE_BYTES), rows);
     const PngStreamCheck pieces = checkPngStream(pngHolding(apart));
     const PngStreamCheck whole = checkPngStream(pngHolding(zlibStream(rows)));
+    const PngStreamCheck firstOnly = checkPngStream(pngHolding(zlibStream(rows, {{PIECE_BYTES, Z_SYNC_FLUSH}})));
     const PngStreamCheck damaged = checkPngStream(pngHolding(withLastByteFlipped(apart)));
     ASSERT_TRUE(pieces.ok) << pieces.error;
     ASSERT_TRUE(whole.ok) << whole.error;
+    ASSERT_TRUE(firstOnly.ok) << firstOnly.error;
     struct Case {
         const char* name;
         const PngStreamCheck& check;
@@ -362,6 +371,7 @@ TEST(PngStreamCheck, CutIntoPiecesFindsPiecesOfTheirSize) {
         {"all the rows: one piece", pieces, ROWS_BYTES, true},
         {"one stream of no pieces", whole, PIECE_BYTES, false},
         {"one stream of no pieces, one piece", whole, ROWS_BYTES, true},
+        {"the first piece alone ended", firstOnly, PIECE_BYTES, false},
         {"a failed check", damaged, PIECE_BYTES, false},
     };
     for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdint>
@@ -148,16 +149,28 @@ bool atAlignedBlockStart(int dataType) {
     return (dataType & AT_BLOCK_END) && !(dataType & IN_LAST_BLOCK) && (dataType & UNUSED_BITS) == 0;
 }
 
+// More room in out for inflate's output, up to room in all: twice what it
+// holds, at least 64 KiB, so that a file that claims large rows but holds
+// few costs only what it holds. inflate keeps its window itself, so the
+// bytes may move between its calls.
+void growOutput(z_stream& z, size_t room, Bytes& out) {
+    const size_t have = z.total_out;
+    out.resize(std::min(room, std::max<size_t>(2 * have, 64 << 10)));
+    z.next_out = out.data() + have;
+    z.avail_out = static_cast<uInt>(out.size() - have);
+}
+
 // Inflates the raw deflate stream behind the header into check.inflated,
 // a block at a time (Z_BLOCK), keeping the offsets at which a block
-// starts on a byte boundary. Room is given for one byte more than the rows
-// take, so that a stream of more is seen. used is the stream's bytes
-// taken, header included; false, with why, when the deflate stream does
-// not end within the stream and the room. The window is deflate's largest:
-// zlib refuses a distance beyond the window only where it reaches before
-// the output of the call in progress, so a smaller one (a header's CINFO)
-// would be enforced here in part only; libpng, which inflates a row at a
-// time with the header's window, refuses such a stream.
+// starts on a byte boundary. Room is given for one byte more than the
+// rows take, so that a stream of more is seen, and no more. used is the
+// stream's bytes taken, header included; false, with why, when the
+// deflate stream does not end within the stream and the room. The window
+// is deflate's largest: zlib refuses a distance beyond the window only
+// where it reaches before the output of the call in progress, so a
+// smaller one (a header's CINFO) would be enforced here in part only;
+// libpng, which inflates a row at a time with the header's window,
+// refuses such a stream.
 bool inflateBlocks(const Bytes& stream, uint64_t rowsBytes, PngStreamCheck& check, size_t& used) {
     if (stream.size() > UINT_MAX) {
         check.error = "above 4 GiB";
@@ -168,13 +181,12 @@ bool inflateBlocks(const Bytes& stream, uint64_t rowsBytes, PngStreamCheck& chec
         check.error = "zlib's inflate could not be set up";
         return false;
     }
-    check.inflated.resize(static_cast<size_t>(rowsBytes + 1));
+    const size_t room = static_cast<size_t>(rowsBytes + 1);
     z.next_in = const_cast<Bytef*>(stream.data() + ZLIB_HEADER_BYTES);
     z.avail_in = static_cast<uInt>(stream.size() - ZLIB_HEADER_BYTES);
-    z.next_out = check.inflated.data();
-    z.avail_out = static_cast<uInt>(check.inflated.size());
     int result = Z_OK;
-    while (result == Z_OK && z.avail_out != 0) {
+    while (result == Z_OK && z.total_out < room) {
+        if (z.avail_out == 0) growOutput(z, room, check.inflated);
         result = inflate(&z, Z_BLOCK);
         const size_t at = z.total_out;
         if (result == Z_OK && atAlignedBlockStart(z.data_type) && at != 0 &&
