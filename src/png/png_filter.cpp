@@ -18,7 +18,7 @@ enum FilterType { FILTER_NONE, FILTER_SUB, FILTER_UP, FILTER_AVG, FILTER_PAETH, 
 const unsigned BIT_OF[FILTER_TYPES] = {PNG_ROW_FILTER_NONE, PNG_ROW_FILTER_SUB, PNG_ROW_FILTER_UP,
                                        PNG_ROW_FILTER_AVG, PNG_ROW_FILTER_PAETH};
 
-// ---- one byte at a time: the first pixel, the ends of rows, the top row
+// ---- one byte at a time: the first pixel, the top row, the ends of rows
 // and targets without SSE2
 
 // A filtered byte as libpng counts it: a signed byte's magnitude.
@@ -31,7 +31,8 @@ inline int paethPredictor(int a, int b, int c) {
     const int pa = p < 0 ? -p : p;
     const int pb = q < 0 ? -q : q;
     const int pc = p + q < 0 ? -(p + q) : p + q;
-    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+    const int bOrC = pb <= pc ? b : c;
+    return (pa <= pb) & (pa <= pc) ? a : bOrC;  // & rather than &&: no branch to mispredict
 }
 
 // The byte x filtered by type, a being the byte one pixel to its left, b
@@ -54,23 +55,14 @@ struct FilterSums {
 // Adds bytes [from, to) of the row to sums; bytes before bpp have no left
 // neighbour, and the top row (prior null) none above.
 void addSumsByByte(const uint8_t* row, const uint8_t* prior, size_t bpp, size_t from, size_t to, FilterSums* sums) {
-    size_t none = 0, sub = 0, up = 0, avg = 0, paeth = 0;
     for (size_t i = from; i < to; ++i) {
         const int x = row[i];
         const int a = i >= bpp ? row[i - bpp] : 0;
         const int b = prior ? prior[i] : 0;
         const int c = prior && i >= bpp ? prior[i - bpp] : 0;
-        none += magnitude(static_cast<uint8_t>(x));
-        sub += magnitude(static_cast<uint8_t>(x - a));
-        up += magnitude(static_cast<uint8_t>(x - b));
-        avg += magnitude(static_cast<uint8_t>(x - ((a + b) >> 1)));
-        paeth += magnitude(static_cast<uint8_t>(x - paethPredictor(a, b, c)));
+        for (int type = FILTER_NONE; type < FILTER_TYPES; ++type)
+            sums->of[type] += magnitude(filteredByte(type, x, a, b, c));
     }
-    sums->of[FILTER_NONE] += none;
-    sums->of[FILTER_SUB] += sub;
-    sums->of[FILTER_UP] += up;
-    sums->of[FILTER_AVG] += avg;
-    sums->of[FILTER_PAETH] += paeth;
 }
 
 void filterByByte(int type, const uint8_t* row, const uint8_t* prior, size_t bpp, size_t from, size_t to,
@@ -81,6 +73,23 @@ void filterByByte(int type, const uint8_t* row, const uint8_t* prior, size_t bpp
         const int c = prior && i >= bpp ? prior[i - bpp] : 0;
         out[i] = filteredByte(type, row[i], a, b, c);
     }
+}
+
+// The same for bytes from bpp on of a row with a row above, where every
+// neighbour is there: no test in the loop, all five sums in one pass.
+void addSumsInside(const uint8_t* row, const uint8_t* prior, size_t bpp, size_t from, size_t to, FilterSums* sums) {
+    FilterSums added = {{0, 0, 0, 0, 0}};
+    for (size_t i = from; i < to; ++i) {
+        const int x = row[i], a = row[i - bpp], b = prior[i], c = prior[i - bpp];
+        for (int type = FILTER_NONE; type < FILTER_TYPES; ++type)
+            added.of[type] += magnitude(filteredByte(type, x, a, b, c));
+    }
+    for (int type = FILTER_NONE; type < FILTER_TYPES; ++type) sums->of[type] += added.of[type];
+}
+
+void filterInside(int type, const uint8_t* row, const uint8_t* prior, size_t bpp, size_t from, size_t to,
+                  uint8_t* out) {
+    for (size_t i = from; i < to; ++i) out[i] = filteredByte(type, row[i], row[i - bpp], prior[i], prior[i - bpp]);
 }
 
 // ---- sixteen bytes at a time (SSE2, part of every x86 target the tool is
@@ -206,7 +215,7 @@ FilterSums sumsOf(const uint8_t* row, const uint8_t* prior, size_t bpp, size_t r
     const size_t start = vectorStart(prior, bpp, rowBytes);
     addSumsByByte(row, prior, bpp, 0, start, &sums);
     const size_t end = addSumsByVector(row, prior, bpp, start, rowBytes, &sums);
-    addSumsByByte(row, prior, bpp, end, rowBytes, &sums);
+    addSumsInside(row, prior, bpp, end, rowBytes, &sums);
     return sums;
 }
 
@@ -253,7 +262,7 @@ void filterPngRow(const PngFilterRule& rule, const uint8_t* row, const uint8_t* 
     const size_t start = vectorStart(prior, bpp, rowBytes);
     filterByByte(type, row, prior, bpp, 0, start, filtered);
     const size_t end = filterByVector(type, row, prior, bpp, start, rowBytes, filtered);
-    filterByByte(type, row, prior, bpp, end, rowBytes, filtered);
+    filterInside(type, row, prior, bpp, end, rowBytes, filtered);
 }
 
 void packPngSamples(const uint8_t* samples, uint32_t count, int bitDepth, uint8_t* out) {
