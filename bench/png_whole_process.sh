@@ -161,8 +161,8 @@ report() {
         }
         END {
             n = NR; mid = median(us, n); floor_mid = median(f, n)
-            printf "%2d (%s) %-40s median %7.1f ms %6.1f ms/Mpx (min %.1f, max %.1f)  %4.2f x its floor (rounds %4.2f)  peak %5.1f MB  output %d B = %.3f x its floor\n",
-                count, cpus, label, mid / 1000, mid / 1000 / mpx, least / 1000, most / 1000, mid / floor_mid, median(r, n),
+            printf "%-12s %-40s median %7.1f ms %6.1f ms/Mpx (min %.1f, max %.1f)  %4.2f x its floor (rounds %4.2f)  peak %5.1f MB  output %d B = %.3f x its floor\n",
+                count " (" cpus ")", label, mid / 1000, mid / 1000 / mpx, least / 1000, most / 1000, mid / floor_mid, median(r, n),
                 peak / 1024, bytes, bytes / floor_bytes
             printf "| %d (%s) | %s | %.1f ms | %s, rounds %.2f | %d | %s | %.1f MB |\n",
                 count, cpus, label, mid / 1000, marked(mid / floor_mid, time_target, 2), median(r, n),
