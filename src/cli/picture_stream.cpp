@@ -113,7 +113,7 @@ int shapeFor(Pipeline& p, BandShape* shape) {
     return IMG_OK;
 }
 
-// A PNG output of more than a few pieces (PNG_LEAST_PIECES) is filtered
+// A PNG output of PNG_LEAST_PIECES pieces or more is filtered
 // and compressed by the conversion threads (band_pieces.cpp): its shape
 // then says the pieces' rows, and p how its rows are filtered. Smaller
 // ones keep libpng's own writer.
@@ -135,7 +135,7 @@ void choosePieces(Pipeline& p, const StreamSettings& settings, BandShape* shape)
 }
 
 // The cut into bands; a PNG output whose pieces do not fit the memory
-// bound on one thread (rows of millions of bytes) is left to libpng, so
+// bound on one thread (rows of about half a million pixels) is left to libpng, so
 // that the choice never depends on the threads.
 int planCut(Pipeline& p, const StreamSettings& settings, BandShape& shape) {
     if (p.output == PICTURE_PNG) choosePieces(p, settings, &shape);

@@ -24,8 +24,8 @@
 // gives a hundred and more pieces to share among the threads.
 const uint32_t PNG_PIECE_BYTES = 256u << 10;
 // A picture of fewer pieces is left to libpng's own writer: there is too
-// little for threads to share (under 1 MiB of filtered rows, some 350,000
-// pixels of RGB, which one thread compresses in a few tens of
+// little for threads to share (at most 768 KiB of filtered rows, some
+// 260,000 pixels of RGB, which one thread compresses in a few tens of
 // milliseconds), and such pictures keep the bytes libpng gives them, as
 // they always had.
 const uint32_t PNG_LEAST_PIECES = 4;
