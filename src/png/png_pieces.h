@@ -23,12 +23,13 @@
 // little (a few bytes in 256 KiB), small enough that a 12 Mpx picture
 // gives a hundred and more pieces to share among the threads.
 const uint32_t PNG_PIECE_BYTES = 256u << 10;
-// A picture of fewer pieces is left to libpng's own writer: there is too
-// little for threads to share (at most 768 KiB of filtered rows, some
-// 260,000 pixels of RGB, which one thread compresses in a few tens of
-// milliseconds), and such pictures keep the bytes libpng gives them, as
-// they always had.
-const uint32_t PNG_LEAST_PIECES = 4;
+// A picture of fewer pieces, one, is left to libpng's own writer: it has
+// nothing to share among threads, libpng's one stream costs the same, and
+// such pictures (at most 256 KiB of filtered rows, some 87,000 pixels of
+// RGB) keep the bytes libpng always gave them. Three pieces of a
+// photograph (700 x 372) took 0.11 s on three processors against
+// libpng's 0.165 s (docs/performance.md, "PNG outputs in pieces").
+const uint32_t PNG_LEAST_PIECES = 2;
 // deflate's window: the most of the data before a piece that its matches reach.
 const uint32_t PNG_DICTIONARY_BYTES = 32u << 10;
 // What zlib allocates for one deflate stream at the window and memory

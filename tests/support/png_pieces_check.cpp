@@ -37,6 +37,11 @@ std::vector<NamedPng> pngKindFiles() {
     return files;
 }
 
+Bytes rewrittenByLibpng(const Bytes& file) {
+    const PngRead read = readPng(file);
+    return read.ok ? writePng(read.picture) : Bytes();
+}
+
 std::string differenceFromLibpng(const Bytes& byLibpng, const Bytes& file, uint32_t pieceBytes) {
     const PngRead expected = readPng(byLibpng);
     const PngRead read = readPng(file);

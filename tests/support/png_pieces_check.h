@@ -19,6 +19,10 @@ struct NamedPng {
 };
 std::vector<NamedPng> pngKindFiles();
 
+// file's picture written again by libpng's own writer at its defaults
+// (writePng), as the tool writes it at its own; empty when it does not read.
+Bytes rewrittenByLibpng(const Bytes& file);
+
 // What differs between file, written in pieces of pieceBytes of filtered
 // rows (the test setting's size; 0 for the tool's own), and byLibpng: ""
 // when both decode to the same picture with the same chunks, both streams
