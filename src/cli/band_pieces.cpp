@@ -40,6 +40,10 @@ size_t pieceStart(const Pipeline& p, uint32_t piece) {
     return static_cast<size_t>(piece) * p.plan.pieceRows * p.plan.filteredRow;
 }
 
+// The dictionary a piece takes of the one before it, of bytes bytes: its
+// last 32 KiB, or all of a smaller one.
+uint32_t dictionaryBytesOf(uint32_t bytes) { return bytes < PNG_DICTIONARY_BYTES ? bytes : PNG_DICTIONARY_BYTES; }
+
 // Rows of fewer than 8 bits a sample go packed, and unfiltered as libpng
 // leaves them; the others are filtered against the row above.
 bool packed(const Pipeline& p) { return p.rowKind.bitDepth < 8; }
@@ -74,8 +78,7 @@ int compressBand(Pipeline& p, Slot& slot, int32_t visit, PngPieceDeflater& defla
             piece.dictionary = slot.dictionary;
             piece.dictionaryBytes = visit > 0 ? slot.dictionaryBytes : 0;
         } else {
-            const uint32_t before = pieceBytesOf(p, visit, i - 1);
-            piece.dictionaryBytes = before < PNG_DICTIONARY_BYTES ? before : PNG_DICTIONARY_BYTES;
+            piece.dictionaryBytes = dictionaryBytesOf(pieceBytesOf(p, visit, i - 1));
             piece.dictionary = piece.data - piece.dictionaryBytes;
         }
         piece.last = visit == p.plan.bands - 1 && i == pieces - 1;
@@ -83,7 +86,8 @@ int compressBand(Pipeline& p, Slot& slot, int32_t visit, PngPieceDeflater& defla
         const int result = deflater.compress(piece, slot.compressed + used, p.plan.compressedBytes - used, &written);
         if (result != IMG_OK) return result;
         slot.pieceFacts[i] = written;
-        slot.pieceFacts[p.plan.bandPieces + i] = static_cast<uint32_t>(adler32(adler32(0, nullptr, 0), piece.data, piece.bytes));
+        const uLong adler = adler32(adler32(0, nullptr, 0), piece.data, piece.bytes);
+        slot.pieceFacts[p.plan.bandPieces + i] = static_cast<uint32_t>(adler);
         used += written;
     }
     return IMG_OK;
@@ -112,6 +116,6 @@ void takeRowBefore(const Pipeline& p, const Slot& before, int32_t visitBefore, S
 void takeDictionary(const Pipeline& p, const Slot& before, int32_t visitBefore, Slot& slot) {
     const uint32_t last = piecesOf(p, visitBefore) - 1;
     const uint32_t bytes = pieceBytesOf(p, visitBefore, last);
-    slot.dictionaryBytes = bytes < PNG_DICTIONARY_BYTES ? bytes : PNG_DICTIONARY_BYTES;
+    slot.dictionaryBytes = dictionaryBytesOf(bytes);
     memcpy(slot.dictionary, before.filtered + pieceStart(p, last) + bytes - slot.dictionaryBytes, slot.dictionaryBytes);
 }

@@ -106,7 +106,8 @@ int planBands(const BandShape& shape, const StreamSettings& settings, BandPlan* 
 
 // Cuts a picture whose headers passed readBmpLayout. IMG_OK with the plan in
 // plan, whose buffers (slots × slotBytes(bandRows) + chunkBytes, and
-// pieceWorkBytes for a PNG output in pieces) stay within settings.memoryBytes; IMG_TOO_WIDE, and plan untouched, for a
-// picture wider than MAX_STREAM_WIDTH or one whose four bands in flight of
-// one row each would not fit memoryBytes.
+// pieceWorkBytes for a PNG output in pieces) stay within
+// settings.memoryBytes; IMG_TOO_WIDE, and plan untouched, for a picture
+// wider than MAX_STREAM_WIDTH or one whose four bands in flight of one row
+// each (of one piece each, in pieces) would not fit memoryBytes.
 int planBands(const BmpLayout& layout, const StreamSettings& settings, BandPlan* plan);

@@ -156,7 +156,8 @@ TEST(BandPlan, PiecesStayWithinTheMemoryBoundInWholePieces) {
                             if (plan.bands > 1) {
                                 EXPECT_EQ(plan.bandRows % pieceRows, 0u);
                             }
-                            EXPECT_EQ(plan.bandPieces, (static_cast<uint32_t>(plan.bandRows) + pieceRows - 1) / pieceRows);
+                            const uint32_t bandRows = static_cast<uint32_t>(plan.bandRows);
+                            EXPECT_EQ(plan.bandPieces, (bandRows + pieceRows - 1) / pieceRows);
                             EXPECT_EQ(plan.filteredBytes, static_cast<uint64_t>(plan.bandRows) * shape.filteredRow);
                         }
                     }

@@ -58,7 +58,8 @@ Bytes converted(TempDir& dir, const Input& input, const Adjustment& adjustment, 
     PictureStream picture;
     const OutputChoice choice = {PICTURE_PNG, PNG_DEFAULT_LEVEL, input.keepPalette};
     int result = picture.open(dir.file("in.bin").c_str());
-    if (result == IMG_OK) result = picture.convert(dir.file("out.png").c_str(), REPLACE_ANY, adjustment, settings, choice);
+    if (result == IMG_OK)
+        result = picture.convert(dir.file("out.png").c_str(), REPLACE_ANY, adjustment, settings, choice);
     picture.release();
     EXPECT_EQ(result, IMG_OK);
     return result == IMG_OK ? readBytes(dir.file("out.png")) : Bytes();
