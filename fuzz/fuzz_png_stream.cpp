@@ -188,8 +188,11 @@ std::vector<uint8_t> mendedCrcs(const uint8_t* data, size_t size) {
 
 // The tallest picture cut as the settings ask. An RLE8 BMP written as PNG
 // notes where each band starts (20 bytes a band) before the cap can stop
-// it, so a taller one takes the tool's own memory and cut, under which it
-// has at most 16 Ki bands (a band holds 256 KiB of rows, or one row).
+// it, so a taller one takes the tool's own memory and cut, pieces of the
+// tool's size among it (the test setting's small pieces make bands of
+// three pieces, a billion rows then hundreds of millions of bands), under
+// which it has at most 16 Ki bands (a band holds 256 KiB of rows, or one
+// row).
 const uint32_t MOST_ROWS_CUT_AS_ASKED = 1u << 16;
 
 StreamSettings settingsFor(const FuzzSettings& settings, uint32_t height) {
@@ -197,6 +200,7 @@ StreamSettings settingsFor(const FuzzSettings& settings, uint32_t height) {
     if (height > MOST_ROWS_CUT_AS_ASKED) {
         stream.memoryBytes = STREAM_MEMORY_BYTES;
         stream.maxBandRows = 0;
+        stream.pngPieceBytes = 0;
     }
     return stream;
 }
